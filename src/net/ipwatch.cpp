@@ -1,0 +1,17 @@
+#include "ipwatch.h"
+
+#include <utility>
+
+namespace net {
+
+IpWatch::IpWatch(HostLookup lookup)
+    : m_lookup(std::move(lookup))
+{
+}
+
+std::string IpWatch::localIP() const
+{
+    return firstAddress(m_lookup(localHostName())).toString();
+}
+
+} // namespace net

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "hostlookup.h"
+
+#include <string>
+
+namespace net {
+
+// Answers the question "what is this host's address?": the first IPv4
+// address that the look-up of the host's own name returns.
+class IpWatch
+{
+public:
+    explicit IpWatch(HostLookup lookup = systemLookup);
+
+    // Dotted decimal; throws SocketError when the name does not resolve.
+    std::string localIP() const;
+
+private:
+    HostLookup m_lookup;
+};
+
+} // namespace net

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ipwatch.h"
+#include "udpserver.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QListView;
+
+// Hex text to bytes: spaces are dropped, an odd count gets a "0" appended,
+// pairs are read from the start and the first unreadable pair ends the result.
+QByteArray HexToStr(const QByteArray &hexText);
+// Bytes to hex text: two upper-case digits and one space per byte.
+QByteArray StrToHex(const QByteArray &bytes);
+
+// The main window: the UDP endpoint's controls, the send box, the receive log
+// and the list of senders.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    QGroupBox *GroupBox1;
+    QLineEdit *rip;
+    QLabel *StaticText1;
+    QLabel *StaticText2;
+    QLineEdit *rprt;
+    QLabel *StaticText3;
+    QLabel *StaticText4;
+    QLineEdit *locip;
+    QLineEdit *locprt;
+    net::IpWatch IdIPWatch1;
+    QPushButton *Button1;
+    QGroupBox *GroupBox2;
+    QPlainTextEdit *sndmemo;
+    QWidget *Panel1;
+    QPushButton *Button2;
+    QWidget *Panel2;
+    QPushButton *Button3;
+    QGroupBox *GroupBox3;
+    QPlainTextEdit *revmemo;
+    QWidget *Panel3;
+    QPushButton *Button4;
+    QSplitter *Splitter1;
+    net::UdpServer IdUDPServer1;
+    QLabel *StaticText5;
+    QLabel *Label1;
+    QListView *ListBox1;
+    QPushButton *Button5;
+    QPushButton *Button6;
+    QCheckBox *CheckBox1;
+    QCheckBox *CheckBox2;
+
+public slots:
+    void Button1Click();
+    void FormShow();
+    void Button2Click();
+    void Button4Click();
+    void Button3Click();
+    void IdUDPServer1UDPRead(net::UdpServer &Sender, std::string_view AData,
+                             const net::SocketHandle &ABinding);
+    void Button5Click();
+    void ListBox1Click();
+    void Button6Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_shown = false;
+};
+
+extern TForm1 *Form1;
