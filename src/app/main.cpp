@@ -1,13 +1,13 @@
+#include "application.h"
 #include "udpmainu.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("TamselUDP测试软件"));
+    Application app(argc, argv);
     TForm1 form;
     Form1 = &form;
     form.show();
-    return app.exec();
+    const int status = app.exec();
+    Form1 = nullptr;
+    return status;
 }

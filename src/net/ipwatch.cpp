@@ -9,6 +9,11 @@ IpWatch::IpWatch(HostLookup lookup)
 {
 }
 
+void IpWatch::setLookup(HostLookup lookup)
+{
+    m_lookup = std::move(lookup);
+}
+
 std::string IpWatch::localIP() const
 {
     return firstAddress(m_lookup(localHostName())).toString();

@@ -16,6 +16,8 @@ public:
     // Dotted decimal; throws SocketError when the name does not resolve.
     std::string localIP() const;
 
+    void setLookup(HostLookup lookup);
+
 private:
     HostLookup m_lookup;
 };

@@ -1,16 +1,299 @@
 #include "udpmainu.h"
 
+#include "messageboxes.h"
+#include "peerlistmodel.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QSplitter>
+#include <QVBoxLayout>
+
 TForm1 *Form1 = nullptr;
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent) {}
-TForm1::~TForm1() = default;
+namespace {
+
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSize(8);
+    return font;
+}
+
+// The two text boxes show Simplified Chinese; prefer its glyph forms.
+QFont textBoxFont()
+{
+    QFont font = windowFont();
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("DejaVu Sans")});
+    return font;
+}
+
+QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text = {})
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+QLabel *makeStaticText(QWidget *parent, const QRect &geometry, const QString &caption)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setGeometry(geometry);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry, const QString &caption)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setGeometry(geometry);
+    return box;
+}
+
+// A strip that holds controls at fixed places and draws nothing itself.
+QWidget *makePanel(QWidget *parent, int height)
+{
+    auto *panel = new QWidget(parent);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+QPlainTextEdit *makeTextBox(QWidget *parent)
+{
+    auto *box = new QPlainTextEdit(parent);
+    box->setFont(textBoxFont());
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setTabChangesFocus(true);
+    return box;
+}
+
+// Aligned children of a group box fill what its frame and caption leave free;
+// the style decides how much that is.
+void setGroupMargins(QLayout *layout)
+{
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+{
+    setWindowTitle(applicationTitle());
+    setFont(windowFont());
+    move(194, 113);
+    resize(688, 446);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("参数设置"), this);
+    GroupBox1->setFixedHeight(81);
+    rip = makeEdit(GroupBox1, {88, 24, 140, 21});
+    StaticText1 = makeStaticText(GroupBox1, {24, 24, 38, 17}, QStringLiteral("对方IP"));
+    StaticText2 = makeStaticText(GroupBox1, {24, 48, 52, 17}, QStringLiteral("对方端口"));
+    rprt = makeEdit(GroupBox1, {88, 48, 140, 21}, QStringLiteral("8000"));
+    StaticText3 = makeStaticText(GroupBox1, {280, 24, 38, 17}, QStringLiteral("本地IP"));
+    StaticText4 = makeStaticText(GroupBox1, {280, 48, 52, 17}, QStringLiteral("本地端口"));
+    locip = makeEdit(GroupBox1, {344, 24, 140, 21});
+    locprt = makeEdit(GroupBox1, {344, 48, 140, 21}, QStringLiteral("8000"));
+    Button1 = makeButton(GroupBox1, {504, 32, 75, 25}, QStringLiteral("启动"));
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("发送数据"));
+    sndmemo = makeTextBox(GroupBox2);
+    Panel1 = makePanel(this, 41);
+    Button2 = makeButton(Panel1, {568, 8, 75, 25}, QStringLiteral("退出"));
+    Panel2 = makePanel(GroupBox2, 41);
+    Button3 = makeButton(Panel2, {160, 8, 75, 25}, QStringLiteral("发送"));
+
+    GroupBox3 = new QGroupBox(QStringLiteral("接收数据"));
+    revmemo = makeTextBox(GroupBox3);
+    revmemo->setPlainText(QStringLiteral("\n"));
+    Panel3 = makePanel(GroupBox3, 41);
+    Button4 = makeButton(Panel3, {64, 8, 75, 25}, QStringLiteral("清空"));
+
+    StaticText5 = makeStaticText(Panel1, {24, 8, 112, 17}, QStringLiteral("服务器和客户端通用"));
+    QPalette maroon = StaticText5->palette();
+    maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    StaticText5->setPalette(maroon);
+    Label1 = makeStaticText(Panel1, {288, 24, 150, 13}, QStringLiteral("Power By: tamseludp.org"));
+    Label1->setEnabled(false);
+
+    m_peers = new PeerListModel(this);
+    ListBox1 = new QListView(GroupBox3);
+    ListBox1->setModel(m_peers);
+    ListBox1->setFixedWidth(155);
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    Button5 = makeButton(Panel3, {296, 8, 75, 25}, QStringLiteral("清空"));
+    Button6 = makeButton(GroupBox1, {592, 32, 75, 25}, QStringLiteral("停止"));
+    CheckBox1 = makeCheckBox(Panel2, {24, 16, 89, 17}, QStringLiteral("16进制发送"));
+    CheckBox2 = makeCheckBox(Panel3, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
+
+    nameControls();
+    layOut();
+    setUpTabOrder();
+    connectHandlers();
+    rip->setFocus();
+}
+
+TForm1::~TForm1()
+{
+    // The endpoint's last hand-overs still find every control in place.
+    IdUDPServer1.setActive(false);
+}
+
+void TForm1::nameControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    const std::pair<QWidget *, const char *> controls[] = {
+        {GroupBox1, "GroupBox1"},
+        {rip, "rip"},
+        {StaticText1, "StaticText1"},
+        {StaticText2, "StaticText2"},
+        {rprt, "rprt"},
+        {StaticText3, "StaticText3"},
+        {StaticText4, "StaticText4"},
+        {locip, "locip"},
+        {locprt, "locprt"},
+        {Button1, "Button1"},
+        {GroupBox2, "GroupBox2"},
+        {sndmemo, "sndmemo"},
+        {Panel1, "Panel1"},
+        {Button2, "Button2"},
+        {Panel2, "Panel2"},
+        {Button3, "Button3"},
+        {GroupBox3, "GroupBox3"},
+        {revmemo, "revmemo"},
+        {Panel3, "Panel3"},
+        {Button4, "Button4"},
+        {Splitter1, "Splitter1"},
+        {StaticText5, "StaticText5"},
+        {Label1, "Label1"},
+        {ListBox1, "ListBox1"},
+        {Button5, "Button5"},
+        {Button6, "Button6"},
+        {CheckBox1, "CheckBox1"},
+        {CheckBox2, "CheckBox2"},
+    };
+    for (const auto &[control, name] : controls)
+        control->setObjectName(QLatin1StringView(name));
+}
+
+void TForm1::layOut()
+{
+    auto *sendLayout = new QVBoxLayout(GroupBox2);
+    setGroupMargins(sendLayout);
+    sendLayout->addWidget(sndmemo, 1);
+    sendLayout->addWidget(Panel2);
+
+    auto *receiveRow = new QHBoxLayout;
+    receiveRow->setSpacing(0);
+    receiveRow->addWidget(revmemo, 1);
+    receiveRow->addWidget(ListBox1);
+    auto *receiveLayout = new QVBoxLayout(GroupBox3);
+    setGroupMargins(receiveLayout);
+    receiveLayout->addLayout(receiveRow, 1);
+    receiveLayout->addWidget(Panel3);
+
+    Splitter1->addWidget(GroupBox3);
+    Splitter1->addWidget(GroupBox2);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({421, 264});
+
+    auto *windowLayout = new QVBoxLayout(this);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->setSpacing(0);
+    windowLayout->addWidget(GroupBox1);
+    windowLayout->addWidget(Splitter1, 1);
+    windowLayout->addWidget(Panel1);
+}
+
+void TForm1::setUpTabOrder()
+{
+    const QList<QWidget *> order = {rip,      rprt,    locip,   locprt,  Button1,
+                                    Button6,  sndmemo, Button3, CheckBox1, Button2,
+                                    revmemo,  Button4, Button5, CheckBox2, ListBox1};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::connectHandlers()
+{
+    const auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { runReportingErrors([&] { (this->*handler)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, guarded(&TForm1::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, guarded(&TForm1::Button6Click));
+    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, listClick = guarded(&TForm1::ListBox1Click)] {
+                if (!m_changingPeers)
+                    listClick();
+            });
+
+    IdUDPServer1.setOnUDPRead([this](net::UdpServer &sender, std::string_view data,
+                                     const net::SocketHandle &binding) {
+        IdUDPServer1UDPRead(sender, data, binding);
+    });
+    if (IdUDPServer1.handOverFd() >= 0) {
+        auto *handOver = new QSocketNotifier(IdUDPServer1.handOverFd(), QSocketNotifier::Read, this);
+        connect(handOver, &QSocketNotifier::activated, this,
+                [this] { IdUDPServer1.runPendingHandOver(); });
+    }
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        runReportingErrors([this] { FormShow(); });
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::FormShow()
+{
+    locip->setText(QString::fromStdString(IdIPWatch1.localIP()));
+}
+
+void TForm1::Button2Click()
+{
+    close();
+}
+
 void TForm1::Button1Click() {}
-void TForm1::FormShow() {}
-void TForm1::Button2Click() { close(); }
-void TForm1::Button4Click() {}
+void TForm1::Button6Click() {}
 void TForm1::Button3Click() {}
-void TForm1::IdUDPServer1UDPRead(net::UdpServer &, std::string_view, const net::SocketHandle &) {}
+void TForm1::Button4Click() {}
 void TForm1::Button5Click() {}
 void TForm1::ListBox1Click() {}
-void TForm1::Button6Click() {}
-void TForm1::showEvent(QShowEvent *event) { QWidget::showEvent(event); }
+void TForm1::IdUDPServer1UDPRead(net::UdpServer &, std::string_view, const net::SocketHandle &) {}

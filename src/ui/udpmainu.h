@@ -14,6 +14,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QListView;
+class PeerListModel;
 
 // Hex text to bytes: spaces are dropped, an odd count gets a "0" appended,
 // pairs are read from the start and the first unreadable pair ends the result.
@@ -78,7 +79,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void nameControls();
+    void layOut();
+    void setUpTabOrder();
+    void connectHandlers();
+
+    PeerListModel *m_peers = nullptr;
     bool m_shown = false;
+    bool m_changingPeers = false;
 };
 
 extern TForm1 *Form1;

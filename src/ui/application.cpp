@@ -1,0 +1,21 @@
+#include "application.h"
+
+#include "messageboxes.h"
+
+#include <QIcon>
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("tamseludp"));
+    setApplicationDisplayName(applicationTitle());
+    setDesktopFileName(QStringLiteral("tamseludp"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tamseludp.png")));
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    runReportingErrors([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}

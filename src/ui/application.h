@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: sets the title and icon, and reports any exception
+// that escapes an event handler in the error box instead of ending the program.
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};

@@ -1,0 +1,53 @@
+#include "messageboxes.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include <exception>
+
+QString applicationTitle()
+{
+    return QStringLiteral("TamselUDP测试软件");
+}
+
+namespace {
+
+void runBox(QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, applicationTitle(), text);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            label->setMaximumWidth(screen->availableGeometry().width() / 2);
+    }
+    box.exec();
+}
+
+} // namespace
+
+void showFailureBox(const QString &text)
+{
+    runBox(QMessageBox::NoIcon, text);
+}
+
+void showErrorBox(const QString &text)
+{
+    runBox(QMessageBox::Critical, text);
+}
+
+void runReportingErrors(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const std::exception &error) {
+        showErrorBox(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showErrorBox(QStringLiteral("Unknown error"));
+    }
+}

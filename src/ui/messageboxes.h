@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The program's name on its window, its boxes and the taskbar.
+QString applicationTitle();
+
+// The box in which a failed action tells the user so: no icon, one "OK" that
+// Enter and Esc also press, centred on the screen, modal. Returns when closed.
+void showFailureBox(const QString &text);
+
+// The box in which a failure that no handler caught is reported: an error
+// icon and one OK. The program goes on afterwards.
+void showErrorBox(const QString &text);
+
+// Runs action; whatever it throws ends up in the error box.
+void runReportingErrors(const std::function<void()> &action);

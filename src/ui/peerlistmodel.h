@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+
+#include <deque>
+
+// The entries of the peer list, oldest first. Holds at most capacity()
+// entries: when more arrive, the oldest go first.
+class PeerListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultCapacity = 10000;
+    static constexpr int RowHeight = 13;
+
+    explicit PeerListModel(QObject *parent = nullptr, int capacity = DefaultCapacity);
+
+    int capacity() const { return m_capacity; }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    QString entry(int row) const;
+    void append(const QStringList &entries);
+    void clear();
+
+private:
+    std::deque<QString> m_entries;
+    int m_capacity;
+};
