@@ -1,7 +1,11 @@
 #include "udpmainu.h"
 
 #include "messageboxes.h"
+#include "payloadtext.h"
 #include "peerlistmodel.h"
+#include "receivelog.h"
+
+#include "integertext.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,11 +17,27 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QSplitter>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TForm1 *Form1 = nullptr;
 
 namespace {
+
+const QString OperationFailed = QStringLiteral("操作失败！");
+
+// How long received datagrams gather before the window shows them: one
+// layout and repaint per batch, not per datagram.
+constexpr int ReceiveBatchMs = 40;
+
+std::int32_t portFromText(const QString &text)
+{
+    const auto port = net::integerFromText(text.toLocal8Bit().toStdString());
+    if (!port)
+        throw std::invalid_argument("not an integer");
+    return *port;
+}
 
 QFont windowFont()
 {
@@ -153,6 +173,12 @@ TForm1::TForm1(QWidget *parent)
     Button6 = makeButton(GroupBox1, {592, 32, 75, 25}, QStringLiteral("停止"));
     CheckBox1 = makeCheckBox(Panel2, {24, 16, 89, 17}, QStringLiteral("16进制发送"));
     CheckBox2 = makeCheckBox(Panel3, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
+
+    m_log = new ReceiveLog(revmemo, this);
+    m_receiveBatch = new QTimer(this);
+    m_receiveBatch->setSingleShot(true);
+    m_receiveBatch->setInterval(ReceiveBatchMs);
+    connect(m_receiveBatch, &QTimer::timeout, this, &TForm1::showReceived);
 
     nameControls();
     layOut();
@@ -290,10 +316,87 @@ void TForm1::Button2Click()
     close();
 }
 
-void TForm1::Button1Click() {}
-void TForm1::Button6Click() {}
-void TForm1::Button3Click() {}
-void TForm1::Button4Click() {}
-void TForm1::Button5Click() {}
-void TForm1::ListBox1Click() {}
-void TForm1::IdUDPServer1UDPRead(net::UdpServer &, std::string_view, const net::SocketHandle &) {}
+void TForm1::Button1Click()
+{
+    try {
+        IdUDPServer1.setDefaultPort(portFromText(locprt->text()));
+        IdUDPServer1.setActive(true);
+        locip->setEnabled(false);
+        locprt->setEnabled(false);
+    } catch (...) {
+        showFailureBox(OperationFailed);
+    }
+}
+
+void TForm1::Button6Click()
+{
+    try {
+        IdUDPServer1.setActive(false);
+        locip->setEnabled(true);
+        locprt->setEnabled(true);
+    } catch (...) {
+        showFailureBox(OperationFailed);
+    }
+}
+
+void TForm1::Button3Click()
+{
+    try {
+        const QByteArray payload = sendPayload(sndmemo->toPlainText(), CheckBox1->isChecked());
+        const std::int32_t port = portFromText(rprt->text());
+        const std::string host = rip->text().toLocal8Bit().toStdString();
+        IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));
+    } catch (...) {
+        showFailureBox(OperationFailed);
+    }
+}
+
+void TForm1::IdUDPServer1UDPRead(net::UdpServer &Sender, std::string_view AData,
+                                 const net::SocketHandle &ABinding)
+{
+    Q_UNUSED(Sender);
+    if (AData.empty())
+        return;
+    try {
+        m_pendingPeers.append(peerEntry(ABinding.PeerIP, ABinding.PeerPort));
+        const QByteArray payload(AData.data(), qsizetype(AData.size()));
+        m_log->append(logText(payload, CheckBox2->isChecked()));
+        if (!m_receiveBatch->isActive())
+            m_receiveBatch->start();
+    } catch (...) {
+        // A datagram that cannot be shown is dropped.
+    }
+}
+
+void TForm1::showReceived()
+{
+    m_receiveBatch->stop();
+    if (!m_pendingPeers.isEmpty()) {
+        const QScopedValueRollback programChange(m_changingPeers, true);
+        m_peers->append(m_pendingPeers);
+        m_pendingPeers.clear();
+    }
+    m_log->flush();
+}
+
+void TForm1::ListBox1Click()
+{
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const Destination destination = splitPeerEntry(m_peers->entry(selected.first().row()));
+    rip->setText(destination.host);
+    rprt->setText(destination.port);
+}
+
+void TForm1::Button4Click()
+{
+    m_log->clear();
+}
+
+void TForm1::Button5Click()
+{
+    const QScopedValueRollback programChange(m_changingPeers, true);
+    m_pendingPeers.clear();
+    m_peers->clear();
+}

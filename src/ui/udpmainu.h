@@ -4,6 +4,7 @@
 #include "udpserver.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -15,6 +16,8 @@ class QPushButton;
 class QSplitter;
 class QListView;
 class PeerListModel;
+class QTimer;
+class ReceiveLog;
 
 // Hex text to bytes: spaces are dropped, an odd count gets a "0" appended,
 // pairs are read from the start and the first unreadable pair ends the result.
@@ -75,6 +78,9 @@ public slots:
     void ListBox1Click();
     void Button6Click();
 
+    // Shows the datagrams handled since the last batch.
+    void showReceived();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -85,6 +91,9 @@ private:
     void connectHandlers();
 
     PeerListModel *m_peers = nullptr;
+    QStringList m_pendingPeers;
+    ReceiveLog *m_log = nullptr;
+    QTimer *m_receiveBatch = nullptr;
     bool m_shown = false;
     bool m_changingPeers = false;
 };
