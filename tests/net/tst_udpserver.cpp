@@ -135,12 +135,16 @@ void TestUdpServer::portHeldElsewhereFails()
     QVERIFY(holder.bound());
     UdpServer server;
     server.setDefaultPort(holder.port());
+    const int descriptors = testing::countEntries("/proc/self/fd");
+    const int threads = testing::countEntries("/proc/self/task");
     try {
         server.setActive(true);
         QFAIL("opening on a held port succeeded");
     } catch (const SocketError &error) {
         QCOMPARE(error.code(), EADDRINUSE);
     }
+    QCOMPARE(testing::countEntries("/proc/self/fd"), descriptors);
+    QCOMPARE(testing::countEntries("/proc/self/task"), threads);
     QVERIFY(!server.Active());
     QVERIFY(server.Bindings().empty());
     QCOMPARE(server.boundPort(), 0);
