@@ -57,6 +57,9 @@ public:
     const std::vector<SocketHandle> &Bindings() const;
     // The port the socket is bound to while open (the system's choice for 0).
     std::uint16_t boundPort() const;
+    // The socket's receive queue as the system granted it while open (the
+    // endpoint asks for a large one; the system caps it), 0 while closed.
+    int receiveBufferSize() const;
 
     void setOnUDPRead(ReadEvent handler);
 
@@ -72,6 +75,8 @@ public:
     // Readable while a hand-over waits for the main thread.
     int handOverFd() const;
     // Runs the waiting hand-over, if any, on the calling (main) thread.
+    // OnUDPRead must not close the endpoint it is called from (setActive(false)
+    // throws SocketError there, except while the endpoint is closing anyway).
     void runPendingHandOver();
 
 private:

@@ -1,0 +1,105 @@
+#include "udpsocket.h"
+
+#include "socketerror.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <netinet/in.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace net {
+
+void FileDescriptor::reset(int fd) noexcept
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // errors ignored: the descriptor is gone either way
+    m_fd = fd;
+}
+
+FileDescriptor openBoundUdpSocket(std::uint16_t port)
+{
+    FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    if (!socket.valid())
+        throw SocketError::fromErrno();
+
+    // Best effort: the system caps the size at its own limit.
+    const int queue = RequestedReceiveBuffer;
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
+
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(port);
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+        throw SocketError::fromErrno();
+    return socket;
+}
+
+void setBroadcast(int socket, bool enabled)
+{
+    const int value = enabled ? 1 : 0;
+    if (::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0)
+        throw SocketError::fromErrno();
+}
+
+std::uint16_t localPort(int socket) noexcept
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(socket, reinterpret_cast<sockaddr *>(&local), &length) != 0)
+        return 0;
+    return ntohs(local.sin_port);
+}
+
+int receiveQueueSize(int socket) noexcept
+{
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (::getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0)
+        return 0;
+    return size;
+}
+
+void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::string_view payload)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = address.toNetworkOrder();
+    to.sin_port = htons(port);
+    const ssize_t sent = ::sendto(socket, payload.data(), payload.size(), 0,
+                                  reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    if (sent < 0)
+        throw SocketError::fromErrno();
+    if (static_cast<std::size_t>(sent) != payload.size())
+        throw SocketError(EMSGSIZE, "datagram sent short: " + std::to_string(sent) + " of "
+                                        + std::to_string(payload.size()) + " bytes");
+}
+
+FileDescriptor makeEventFd()
+{
+    FileDescriptor fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!fd.valid())
+        throw SocketError::fromErrno();
+    return fd;
+}
+
+void signalEventFd(int fd) noexcept
+{
+    const std::uint64_t one = 1;
+    // EAGAIN only when the counter is at its maximum: readable anyway.
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void drainEventFd(int fd) noexcept
+{
+    std::uint64_t count = 0;
+    // One read resets the counter; EAGAIN means it was zero already.
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace net

@@ -1,0 +1,492 @@
+#include "loopback.h"
+#include "socketerror.h"
+#include "udpserver.h"
+
+#include <QTest>
+
+#include <netdb.h>
+
+#include <atomic>
+#include <cerrno>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using net::SocketError;
+using net::UdpServer;
+using testing::LoopbackPeer;
+using testing::runHandOversUntil;
+
+namespace {
+
+// What the handler saw of one datagram.
+struct Seen
+{
+    std::string data;
+    std::string peerIP;
+    std::uint16_t peerPort = 0;
+    std::thread::id thread;
+};
+
+// Records every datagram handed to server.
+std::vector<Seen> &record(UdpServer &server, std::vector<Seen> &seen)
+{
+    server.setOnUDPRead([&seen](UdpServer &, std::string_view data, const net::SocketHandle &b) {
+        seen.push_back({std::string(data), b.PeerIP, b.PeerPort, std::this_thread::get_id()});
+    });
+    return seen;
+}
+
+std::string pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 + 3);
+    return bytes;
+}
+
+} // namespace
+
+class TestUdpServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsClosed();
+    void opensAtPortForms_data();
+    void opensAtPortForms();
+    void portHeldElsewhereFails();
+    void openingTwiceKeepsThePort();
+    void closingClosedDoesNothing();
+    void reopeningOnAnotherPortFreesTheFirst();
+
+    void deliversBySize_data();
+    void deliversBySize();
+    void deliversInOrderOneAtATime();
+    void dropsReceiveErrorsAndHandlerFailures();
+    void stopRunsPendingHandOver();
+    void stopDuringStream();
+
+    void sendsExactBytes_data();
+    void sendsExactBytes();
+    void sendTooLongThrowsAndStaysOpen();
+    void sendOpensClosedEndpoint_data();
+    void sendOpensClosedEndpoint();
+    void sendTakesPortModulo_data();
+    void sendTakesPortModulo();
+    void sendResolvesBeforeOpening();
+    void sendFailsWhenOpeningFails();
+};
+
+void TestUdpServer::startsClosed()
+{
+    UdpServer server;
+    QCOMPARE(server.DefaultPort(), 0);
+    QVERIFY(!server.Active());
+    QVERIFY(server.Bindings().empty());
+    QCOMPARE(server.boundPort(), 0);
+    QCOMPARE(UdpServer::BufferSize, 8192);
+    QVERIFY(!UdpServer::BroadcastEnabled);
+    QVERIFY(!UdpServer::ThreadedEvent);
+}
+
+void TestUdpServer::opensAtPortForms_data()
+{
+    QTest::addColumn<qint32>("defaultPort");
+    QTest::addColumn<int>("expected"); // -1: any port of the system's choosing
+
+    const std::uint16_t free = testing::freePort();
+    QTest::newRow("0: system's choice") << 0 << -1;
+    QTest::newRow("65536 acts as 0") << 65536 << -1;
+    QTest::newRow("free port") << qint32(free) << int(free);
+    QTest::newRow("free port + 65536") << qint32(free + 65536) << int(free);
+    QTest::newRow("free port - 65536") << qint32(free - 65536) << int(free);
+    QTest::newRow("-1 opens 65535") << -1 << 65535;
+}
+
+void TestUdpServer::opensAtPortForms()
+{
+    QFETCH(qint32, defaultPort);
+    QFETCH(int, expected);
+    if (expected > 0 && !testing::portFree(std::uint16_t(expected)))
+        QSKIP("the port is in use on this machine");
+
+    UdpServer server;
+    server.setDefaultPort(defaultPort);
+    QCOMPARE(server.DefaultPort(), defaultPort);
+    QVERIFY(!server.Active());
+    server.setActive(true);
+    QVERIFY(server.Active());
+    QCOMPARE(server.Bindings().size(), 1u);
+    QCOMPARE(server.Bindings()[0].IP, std::string());
+    QCOMPARE(server.Bindings()[0].Port, std::uint16_t(defaultPort));
+    if (expected < 0)
+        QVERIFY(server.boundPort() != 0);
+    else
+        QCOMPARE(int(server.boundPort()), expected);
+    QVERIFY(!testing::portFree(server.boundPort()));
+    QVERIFY(server.receiveBufferSize() > 0);
+}
+
+void TestUdpServer::portHeldElsewhereFails()
+{
+    LoopbackPeer holder; // bound to 127.0.0.1, which the wildcard bind overlaps
+    QVERIFY(holder.bound());
+    UdpServer server;
+    server.setDefaultPort(holder.port());
+    const int descriptors = testing::countEntries("/proc/self/fd");
+    const int threads = testing::countEntries("/proc/self/task");
+    try {
+        server.setActive(true);
+        QFAIL("opening on a held port succeeded");
+    } catch (const SocketError &error) {
+        QCOMPARE(error.code(), EADDRINUSE);
+    }
+    QCOMPARE(testing::countEntries("/proc/self/fd"), descriptors);
+    QCOMPARE(testing::countEntries("/proc/self/task"), threads);
+    QVERIFY(!server.Active());
+    QVERIFY(server.Bindings().empty());
+    QCOMPARE(server.boundPort(), 0);
+
+    server.setDefaultPort(0); // another port may be tried at once
+    server.setActive(true);
+    QVERIFY(server.Active());
+}
+
+void TestUdpServer::openingTwiceKeepsThePort()
+{
+    UdpServer server;
+    server.setActive(true);
+    const std::uint16_t first = server.boundPort();
+    server.setDefaultPort(testing::freePort());
+    server.setActive(true);
+    QVERIFY(server.Active());
+    QCOMPARE(server.boundPort(), first);
+    QCOMPARE(server.Bindings().size(), 1u);
+    QCOMPARE(server.Bindings()[0].Port, 0);
+}
+
+void TestUdpServer::closingClosedDoesNothing()
+{
+    UdpServer server;
+    server.setActive(false);
+    QVERIFY(!server.Active());
+    server.setActive(true);
+    server.setActive(false);
+    server.setActive(false);
+    QVERIFY(!server.Active());
+    QVERIFY(server.Bindings().empty());
+    QCOMPARE(server.boundPort(), 0);
+    QCOMPARE(server.receiveBufferSize(), 0);
+}
+
+void TestUdpServer::reopeningOnAnotherPortFreesTheFirst()
+{
+    const std::uint16_t first = testing::freePort();
+    UdpServer server;
+    server.setDefaultPort(first);
+    server.setActive(true);
+    QCOMPARE(server.boundPort(), first);
+    server.setActive(false);
+    QVERIFY(testing::portFree(first)); // free at once
+
+    std::uint16_t second = testing::freePort();
+    if (second == first)
+        second = testing::freePort();
+    server.setDefaultPort(second);
+    server.setActive(true);
+    QCOMPARE(server.boundPort(), second);
+    QCOMPARE(server.Bindings()[0].Port, second);
+    QVERIFY(testing::portFree(first));
+}
+
+void TestUdpServer::deliversBySize_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("empty") << 0 << true;
+    QTest::newRow("one byte") << 1 << true;
+    QTest::newRow("8192 bytes") << 8192 << true;
+    QTest::newRow("8193 bytes") << 8193 << false;
+}
+
+void TestUdpServer::deliversBySize()
+{
+    QFETCH(int, size);
+    QFETCH(bool, delivered);
+
+    UdpServer server;
+    std::vector<Seen> seen;
+    record(server, seen);
+    server.setActive(true);
+    LoopbackPeer peer;
+    const std::string payload = pattern(std::size_t(size));
+    QVERIFY(peer.sendTo(server.boundPort(), payload));
+    QVERIFY(peer.sendTo(server.boundPort(), "next"));
+
+    const std::size_t expected = delivered ? 2 : 1;
+    QVERIFY(runHandOversUntil(server, [&] { return seen.size() >= expected; }));
+    testing::runHandOversFor(server, 50ms);
+    QCOMPARE(seen.size(), expected);
+    if (delivered)
+        QVERIFY(seen.front().data == payload);
+    QCOMPARE(seen.back().data, std::string("next"));
+    for (const Seen &one : seen) {
+        QCOMPARE(one.peerIP, std::string("127.0.0.1"));
+        QCOMPARE(one.peerPort, peer.port());
+        QVERIFY(one.thread == std::this_thread::get_id());
+    }
+}
+
+void TestUdpServer::deliversInOrderOneAtATime()
+{
+    constexpr int count = 20;
+    UdpServer server;
+    std::vector<std::string> got;
+    bool nextWaiting = false;
+    server.setOnUDPRead([&](UdpServer &sender, std::string_view data, const net::SocketHandle &) {
+        got.emplace_back(data);
+        // Every datagram is queued already, yet the listener takes none while
+        // this handler runs: no hand-over is announced.
+        if (got.size() == 1)
+            nextWaiting = testing::readable(sender.handOverFd(), 100ms);
+    });
+    server.setActive(true);
+    LoopbackPeer peer;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(peer.sendTo(server.boundPort(), std::to_string(i)));
+
+    QVERIFY(runHandOversUntil(server, [&] { return got.size() >= count; }));
+    QVERIFY(!nextWaiting);
+    QCOMPARE(got.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(got[std::size_t(i)], std::to_string(i));
+}
+
+void TestUdpServer::dropsReceiveErrorsAndHandlerFailures()
+{
+    UdpServer server;
+    std::vector<std::string> got;
+    server.setOnUDPRead([&](UdpServer &, std::string_view data, const net::SocketHandle &) {
+        got.emplace_back(data);
+        if (data == "throw")
+            throw std::runtime_error("handler failure");
+    });
+    server.setActive(true);
+
+    // A send to a port where nothing listens makes the next receive report
+    // a refusal, which the listener drops.
+    const std::uint16_t nobody = testing::freePort();
+    server.send("127.0.0.1", nobody, "anyone?");
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(server.boundPort(), "throw"));
+    QVERIFY(peer.sendTo(server.boundPort(), "after"));
+    QVERIFY(runHandOversUntil(server, [&] { return got.size() >= 2; }));
+    QCOMPARE(got, (std::vector<std::string>{"throw", "after"}));
+    QVERIFY(server.Active());
+}
+
+void TestUdpServer::stopRunsPendingHandOver()
+{
+    UdpServer server;
+    std::vector<Seen> seen;
+    record(server, seen);
+    server.setActive(true);
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(server.boundPort(), "pending"));
+    QVERIFY(testing::readable(server.handOverFd(), 2000ms)); // handed over, not run
+
+    server.setActive(false); // must run it, not deadlock
+    QCOMPARE(seen.size(), 1u);
+    QCOMPARE(seen[0].data, std::string("pending"));
+    QVERIFY(!testing::readable(server.handOverFd(), 0ms));
+    server.runPendingHandOver();
+    QCOMPARE(seen.size(), 1u);
+}
+
+void TestUdpServer::stopDuringStream()
+{
+    constexpr int total = 20000;
+    UdpServer server;
+    std::vector<int> handled;
+    server.setOnUDPRead([&](UdpServer &, std::string_view data, const net::SocketHandle &) {
+        handled.push_back(std::stoi(std::string(data)));
+    });
+    server.setActive(true);
+    const std::uint16_t port = server.boundPort();
+
+    std::atomic<bool> quit = false;
+    std::thread sender([port, &quit] {
+        LoopbackPeer peer;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (int i = 0; i < total && !quit && std::chrono::steady_clock::now() < deadline; ++i) {
+            peer.sendTo(port, std::to_string(i));
+            if (i % 64 == 63)
+                std::this_thread::sleep_for(1ms);
+        }
+    });
+
+    const bool started = runHandOversUntil(server, [&] { return handled.size() >= 200; });
+    // Leave the listener blocked on a hand-over when the stop comes.
+    testing::readable(server.handOverFd(), 500ms);
+    server.setActive(false);
+    const std::size_t atStop = handled.size();
+    testing::runHandOversFor(server, 200ms);
+    quit = true;
+    sender.join();
+
+    QVERIFY(started);
+    QCOMPARE(handled.size(), atStop); // nothing after the stop returned
+    for (std::size_t i = 1; i < handled.size(); ++i)
+        QVERIFY2(handled[i] > handled[i - 1], "a datagram handled twice or out of order");
+}
+
+void TestUdpServer::sendsExactBytes_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("text") << QByteArray("41 42 43");
+    QTest::newRow("NULs") << QByteArray("\0A\0", 3);
+    QTest::newRow("CR LF") << QByteArray("line\r\nline");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("65507 bytes") << QByteArray::fromStdString(pattern(65507));
+}
+
+void TestUdpServer::sendsExactBytes()
+{
+    QFETCH(QByteArray, payload);
+    LoopbackPeer peer;
+    UdpServer server;
+    server.setActive(true);
+    server.send("127.0.0.1", peer.port(), std::string_view(payload.constData(), payload.size()));
+
+    const auto got = peer.receive();
+    QVERIFY(got);
+    QCOMPARE(QByteArray::fromStdString(got->data), payload);
+    QCOMPARE(got->port, server.boundPort());
+    QCOMPARE(got->address, htonl(INADDR_LOOPBACK));
+}
+
+void TestUdpServer::sendTooLongThrowsAndStaysOpen()
+{
+    LoopbackPeer peer;
+    UdpServer server;
+    server.setActive(true);
+    const std::uint16_t port = server.boundPort();
+    try {
+        server.send("127.0.0.1", peer.port(), pattern(65508));
+        QFAIL("an oversized datagram was sent");
+    } catch (const SocketError &error) {
+        QCOMPARE(error.code(), EMSGSIZE);
+    }
+    QVERIFY(server.Active());
+    QCOMPARE(server.boundPort(), port);
+    QVERIFY(!peer.receive(100ms));
+}
+
+void TestUdpServer::sendOpensClosedEndpoint_data()
+{
+    QTest::addColumn<bool>("systemPort");
+    QTest::newRow("DefaultPort 0") << true;
+    QTest::newRow("DefaultPort set") << false;
+}
+
+void TestUdpServer::sendOpensClosedEndpoint()
+{
+    QFETCH(bool, systemPort);
+    LoopbackPeer peer;
+    UdpServer server;
+    std::vector<Seen> seen;
+    record(server, seen);
+    const std::uint16_t local = systemPort ? 0 : testing::freePort();
+    server.setDefaultPort(local);
+
+    server.send("LocalHost", peer.port(), "hello");
+    QVERIFY(server.Active());
+    if (!systemPort)
+        QCOMPARE(server.boundPort(), local);
+    const auto got = peer.receive();
+    QVERIFY(got);
+    QCOMPARE(got->data, std::string("hello"));
+    QCOMPARE(got->port, server.boundPort());
+
+    QVERIFY(peer.sendTo(got->port, "reply"));
+    QVERIFY(runHandOversUntil(server, [&] { return !seen.empty(); }));
+    QCOMPARE(seen[0].data, std::string("reply"));
+    QCOMPARE(seen[0].peerIP, std::string("127.0.0.1"));
+    QCOMPARE(seen[0].peerPort, peer.port());
+}
+
+void TestUdpServer::sendTakesPortModulo_data()
+{
+    QTest::addColumn<qint32>("port");
+    QTest::addColumn<int>("arrivesAt");
+    const std::uint16_t free = testing::freePort();
+    QTest::newRow("70000 goes to 4464") << 70000 << 4464;
+    QTest::newRow("-1 goes to 65535") << -1 << 65535;
+    QTest::newRow("free port + 65536") << qint32(free + 65536) << int(free);
+    QTest::newRow("free port - 65536") << qint32(free - 65536) << int(free);
+    QTest::newRow("high bits ignored") << qint32(free | 0x7FFF0000) << int(free);
+}
+
+void TestUdpServer::sendTakesPortModulo()
+{
+    QFETCH(qint32, port);
+    QFETCH(int, arrivesAt);
+    LoopbackPeer peer(static_cast<std::uint16_t>(arrivesAt));
+    if (!peer.bound())
+        QSKIP("the port is in use on this machine");
+    UdpServer server;
+    server.send("127.0.0.1", port, "modulo");
+    const auto got = peer.receive();
+    QVERIFY(got);
+    QCOMPARE(got->data, std::string("modulo"));
+}
+
+void TestUdpServer::sendResolvesBeforeOpening()
+{
+    LoopbackPeer peer;
+    UdpServer server;
+    std::vector<std::string> asked;
+    server.setHostLookup([&asked](const std::string &name) {
+        asked.push_back(name);
+        net::LookupResult result;
+        if (name == "peer.test") {
+            result.addresses.push_back(*net::addressFromText("127.0.0.1"));
+        } else {
+            result.error = EAI_NONAME;
+            result.errorText = "unknown name";
+        }
+        return result;
+    });
+
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.send("unknown.test", peer.port(), "x"));
+    QVERIFY(!server.Active());
+    QVERIFY(server.Bindings().empty());
+
+    server.send("peer.test", peer.port(), "named");
+    QVERIFY(server.Active());
+    QCOMPARE(asked, (std::vector<std::string>{"unknown.test", "peer.test"}));
+    const auto got = peer.receive();
+    QVERIFY(got);
+    QCOMPARE(got->data, std::string("named"));
+
+    // A failed look-up leaves an open endpoint open as well.
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.send("unknown.test", peer.port(), "x"));
+    QVERIFY(server.Active());
+}
+
+void TestUdpServer::sendFailsWhenOpeningFails()
+{
+    LoopbackPeer holder;
+    LoopbackPeer peer;
+    UdpServer server;
+    server.setDefaultPort(holder.port());
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.send("127.0.0.1", peer.port(), "x"));
+    QVERIFY(!server.Active());
+    QVERIFY(server.Bindings().empty());
+    QVERIFY(!peer.receive(100ms));
+}
+
+QTEST_APPLESS_MAIN(TestUdpServer)
+#include "tst_udpserver.moc"
