@@ -1,6 +1,7 @@
 #include "udpmainu.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -24,6 +25,16 @@ constexpr std::array<signed char, 256> makeHexValues()
 constexpr std::array<signed char, 256> HexValues = makeHexValues();
 
 constexpr char UpperDigits[] = "0123456789ABCDEF";
+
+// Cut the buffer to the bytes made. A result cut short early gives back the
+// memory it no longer needs (one copy of what is kept, so still linear).
+QByteArray finished(QByteArray &buffer, qsizetype count)
+{
+    buffer.truncate(count);
+    if (count < buffer.capacity() / 2)
+        buffer.squeeze();
+    return std::move(buffer);
+}
 
 } // namespace
 
@@ -53,8 +64,7 @@ QByteArray HexToStr(const QByteArray &hexText)
         const int value = HexValues[c];
         if (value == NotHex) {
             // This pair is unreadable, whatever its other half: stop here.
-            result.truncate(count);
-            return result;
+            return finished(result, count);
         }
         if (haveHigh) {
             out[count++] = static_cast<char>((high << 4) | value);
@@ -66,8 +76,7 @@ QByteArray HexToStr(const QByteArray &hexText)
     }
     if (haveHigh) // An odd count: the lone last digit is paired with a "0".
         out[count++] = static_cast<char>(high << 4);
-    result.truncate(count);
-    return result;
+    return finished(result, count);
 }
 
 QByteArray StrToHex(const QByteArray &bytes)
