@@ -26,12 +26,14 @@ constexpr std::array<signed char, 256> HexValues = makeHexValues();
 
 constexpr char UpperDigits[] = "0123456789ABCDEF";
 
-// Cut the buffer to the bytes made. A result cut short early gives back the
-// memory it no longer needs (one copy of what is kept, so still linear).
+// Cut the buffer to the bytes made. A result that fills less than a quarter of
+// it (cut short early, or a text mostly of spaces) gives back the memory it
+// does not need, at the price of one copy of what is kept. A fuller result
+// keeps the buffer as it is: copying it every time costs a quarter of the speed.
 QByteArray finished(QByteArray &buffer, qsizetype count)
 {
     buffer.truncate(count);
-    if (count < buffer.capacity() / 2)
+    if (count < buffer.capacity() / 4)
         buffer.squeeze();
     return std::move(buffer);
 }
