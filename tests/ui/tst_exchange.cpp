@@ -1,0 +1,379 @@
+#include "application.h"
+#include "boxwatcher.h"
+#include "formfixture.h"
+#include "loopback.h"
+
+#include <QTextBlock>
+
+using namespace testing;
+
+namespace {
+
+QByteArray bytes(std::string_view data)
+{
+    return QByteArray(data.data(), qsizetype(data.size()));
+}
+
+QByteArray allByteValues()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    return all;
+}
+
+} // namespace
+
+class TestExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_form = makeForm();
+        setText(m_form->locprt, QStringLiteral("0"));
+        click(m_form->Button1);
+        QVERIFY(m_form->IdUDPServer1.Active());
+        m_port = m_form->IdUDPServer1.boundPort();
+    }
+    void cleanup() { m_form.reset(); }
+
+    // Sending
+    void sendsSendBoxAsOneDatagram_data();
+    void sendsSendBoxAsOneDatagram();
+    void destinationForms_data();
+    void destinationForms();
+    void unreadablePortFailsBeforeOpening_data();
+    void unreadablePortFailsBeforeOpening();
+    void largestDatagramGoesOutAndOneMoreFails();
+    void sendBeforeStartOpensSystemPortAndGetsReply();
+
+    // Receiving
+    void showsPayloadAndSender_data();
+    void showsPayloadAndSender();
+    void emptyAndOverlongDatagramsLeaveNoTrace();
+    void logLineRule();
+    void hexTickCountsPerDatagram();
+    void repeatedSenderGetsOneEntryPerDatagram();
+    void logAndListSurviveStopAndStart();
+    void pickingSenderFillsDestinationOnly();
+    void clearButtons();
+    void twoWindowsTalk();
+
+private:
+    void sendFromWindow(const QString &host, const QString &port);
+    QString logText() { m_form->showReceived(); return m_form->revmemo->toPlainText(); }
+
+    std::unique_ptr<TForm1> m_form;
+    std::uint16_t m_port = 0;
+};
+
+void TestExchange::sendFromWindow(const QString &host, const QString &port)
+{
+    setText(m_form->rip, host);
+    setText(m_form->rprt, port);
+    click(m_form->Button3);
+}
+
+void TestExchange::sendsSendBoxAsOneDatagram_data()
+{
+    QTest::addColumn<QString>("sendBox");
+    QTest::addColumn<bool>("asHex");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("one line") << "hello" << false << QByteArray("hello");
+    QTest::newRow("two lines") << "one\ntwo" << false << QByteArray("one\r\ntwo");
+    QTest::newRow("empty box") << "" << false << QByteArray();
+    QTest::newRow("non-ASCII") << "对方 é" << false << QString("对方 é").toUtf8();
+    QTest::newRow("markup stays text") << "<b>x</b>" << false << QByteArray("<b>x</b>");
+    QTest::newRow("hex") << "41 42 43" << true << QByteArray("ABC");
+    QTest::newRow("hex with NULs") << "00 41 00" << true << QByteArray("\0A\0", 3);
+    QTest::newRow("hex unreadable") << "G1" << true << QByteArray();
+    QTest::newRow("hex two lines") << "01 02\n03" << true << QByteArray("\x01\x02");
+}
+
+void TestExchange::sendsSendBoxAsOneDatagram()
+{
+    QFETCH(QString, sendBox);
+    QFETCH(bool, asHex);
+    QFETCH(QByteArray, expected);
+    LoopbackPeer peer;
+    BoxWatcher boxes;
+    m_form->sndmemo->setPlainText(sendBox);
+    m_form->CheckBox1->setChecked(asHex);
+    sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
+    QVERIFY(boxes.seen.isEmpty());
+
+    const auto got = peer.receive();
+    QVERIFY(got);
+    QCOMPARE(bytes(got->data), expected);
+    QCOMPARE(got->port, m_port);
+    // Nothing else changes on a send.
+    QCOMPARE(m_form->sndmemo->toPlainText(), sendBox);
+    QCOMPARE(peerEntries(*m_form), QStringList());
+    QCOMPARE(logText(), QStringLiteral("\n"));
+}
+
+void TestExchange::destinationForms_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port"); // %1 stands for the peer's port
+    QTest::newRow("localhost") << "localhost" << "%1";
+    QTest::newRow("LocalHost") << "LocalHost" << "%1";
+    QTest::newRow("hex part") << "0x7F.0.0.1" << "%1";
+    QTest::newRow("leading zeros are decimal") << "0127.000.0.01" << "%1";
+    QTest::newRow("leading blank in port") << "127.0.0.1" << " %1";
+    QTest::newRow("dollar port") << "127.0.0.1" << "$%2";
+    QTest::newRow("0x port") << "127.0.0.1" << "0x%2";
+    QTest::newRow("port modulo 65536") << "127.0.0.1" << "%3";
+}
+
+void TestExchange::destinationForms()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    LoopbackPeer peer;
+    const std::uint16_t target = peer.port();
+    QString portText = port;
+    portText.replace(QStringLiteral("%1"), QString::number(target))
+        .replace(QStringLiteral("%2"), QString::number(target, 16))
+        .replace(QStringLiteral("%3"), QString::number(int(target) + 65536));
+    BoxWatcher boxes;
+    m_form->sndmemo->setPlainText(QStringLiteral("x"));
+    sendFromWindow(host, portText);
+    QVERIFY(boxes.seen.isEmpty());
+    const auto got = peer.receive();
+    QVERIFY(got);
+    QCOMPARE(bytes(got->data), QByteArray("x"));
+}
+
+void TestExchange::unreadablePortFailsBeforeOpening_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("empty") << "";
+    QTest::newRow("trailing blank") << "8000 ";
+    QTest::newRow("letters") << "eight";
+}
+
+void TestExchange::unreadablePortFailsBeforeOpening()
+{
+    QFETCH(QString, port);
+    click(m_form->Button6);
+    const QString sendBox = QStringLiteral("unchanged");
+    m_form->sndmemo->setPlainText(sendBox);
+    BoxWatcher boxes;
+    sendFromWindow(QStringLiteral("127.0.0.1"), port);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+    QVERIFY(!m_form->IdUDPServer1.Active());
+    QCOMPARE(m_form->sndmemo->toPlainText(), sendBox);
+    QCOMPARE(m_form->rprt->text(), port);
+}
+
+void TestExchange::largestDatagramGoesOutAndOneMoreFails()
+{
+    LoopbackPeer peer;
+    BoxWatcher boxes;
+    m_form->sndmemo->setPlainText(QString(65507, QLatin1Char('a')));
+    sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
+    QVERIFY(boxes.seen.isEmpty());
+    const auto got = peer.receive();
+    QVERIFY(got);
+    QCOMPARE(got->data.size(), std::size_t(65507));
+
+    m_form->sndmemo->setPlainText(QString(65508, QLatin1Char('a')));
+    click(m_form->Button3);
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY(m_form->IdUDPServer1.Active());
+    QVERIFY(!peer.receive(std::chrono::milliseconds(100)));
+}
+
+void TestExchange::sendBeforeStartOpensSystemPortAndGetsReply()
+{
+    m_form = makeForm(); // never started
+    QVERIFY(!m_form->IdUDPServer1.Active());
+    LoopbackPeer peer;
+    m_form->sndmemo->setPlainText(QStringLiteral("ping"));
+    sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
+    QVERIFY(m_form->IdUDPServer1.Active());
+    QCOMPARE(m_form->locprt->text(), QStringLiteral("8000"));
+    QVERIFY(m_form->locprt->isEnabled() && m_form->locip->isEnabled());
+
+    const auto got = peer.receive();
+    QVERIFY(got);
+    QCOMPARE(got->port, m_form->IdUDPServer1.boundPort());
+    QVERIFY(peer.sendTo(got->port, "pong"));
+    QTRY_VERIFY(logText().contains(QStringLiteral("pong")));
+}
+
+void TestExchange::showsPayloadAndSender_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("asHex");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("text") << QByteArray("hello") << false << "hello";
+    QTest::newRow("one byte") << QByteArray("A") << false << "A";
+    QTest::newRow("hex") << QByteArray("AB") << true << "41 42 ";
+    QTest::newRow("markup shown literally") << QByteArray("<b>x</b>&amp;") << false << "<b>x</b>&amp;";
+    QTest::newRow("CR LF breaks the line") << QByteArray("one\r\ntwo") << false << "one\ntwo";
+    QTest::newRow("NUL hides nothing") << QByteArray("a\0b", 3) << false << "a\u2400b";
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << "a\uFFFDb";
+    QTest::newRow("UTF-8") << QString("对方").toUtf8() << false << "对方";
+    QTest::newRow("all bytes as hex") << allByteValues() << true << QString::fromLatin1(StrToHex(allByteValues()));
+    QTest::newRow("8192 bytes") << QByteArray(8192, 'z') << false << QString(8192, QLatin1Char('z'));
+}
+
+void TestExchange::showsPayloadAndSender()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, asHex);
+    QFETCH(QString, shown);
+    m_form->CheckBox2->setChecked(asHex);
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(m_port, std::string_view(payload.constData(), payload.size())));
+    QTRY_COMPARE(peerEntries(*m_form).size(), 1);
+    QCOMPARE(peerEntries(*m_form)[0], QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    QCOMPARE(logText(), "\n" + shown + "\n");
+}
+
+void TestExchange::emptyAndOverlongDatagramsLeaveNoTrace()
+{
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(m_port, ""));
+    QVERIFY(peer.sendTo(m_port, std::string(8193, 'x')));
+    QVERIFY(peer.sendTo(m_port, "after"));
+    QTRY_COMPARE(peerEntries(*m_form).size(), 1);
+    QCOMPARE(logText(), QStringLiteral("\nafter\n"));
+}
+
+void TestExchange::logLineRule()
+{
+    LoopbackPeer peer;
+    peer.sendTo(m_port, "first");
+    QTRY_VERIFY(logText().contains(QStringLiteral("first")));
+    QCOMPARE(m_form->revmemo->document()->findBlockByNumber(1).text(), QStringLiteral("first"));
+
+    click(m_form->Button4);
+    QCOMPARE(m_form->revmemo->toPlainText(), QString());
+    peer.sendTo(m_port, "after clear");
+    QTRY_COMPARE(logText(), QStringLiteral("after clear\n"));
+
+    // Text the user typed at the end is followed by a line break first.
+    m_form->revmemo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_form->revmemo, QStringLiteral("typed"));
+    peer.sendTo(m_port, "next");
+    QTRY_COMPARE(logText(), QStringLiteral("after clear\ntyped\nnext"));
+    peer.sendTo(m_port, "last");
+    QTRY_COMPARE(logText(), QStringLiteral("after clear\ntyped\nnext\nlast"));
+}
+
+void TestExchange::hexTickCountsPerDatagram()
+{
+    LoopbackPeer peer;
+    peer.sendTo(m_port, "AB");
+    QTRY_COMPARE(peerEntries(*m_form).size(), 1);
+    m_form->CheckBox2->setChecked(true);
+    peer.sendTo(m_port, "AB");
+    QTRY_COMPARE(peerEntries(*m_form).size(), 2);
+    QCOMPARE(logText(), QStringLiteral("\nAB\n41 42 \n"));
+}
+
+void TestExchange::repeatedSenderGetsOneEntryPerDatagram()
+{
+    LoopbackPeer peer;
+    for (const char *text : {"1", "2", "3"})
+        peer.sendTo(m_port, text);
+    QTRY_COMPARE(peerEntries(*m_form).size(), 3);
+    const QString entry = QStringLiteral("127.0.0.1:%1").arg(peer.port());
+    QCOMPARE(peerEntries(*m_form), QStringList({entry, entry, entry}));
+    QCOMPARE(logText(), QStringLiteral("\n1\n2\n3\n"));
+}
+
+void TestExchange::logAndListSurviveStopAndStart()
+{
+    LoopbackPeer peer;
+    peer.sendTo(m_port, "kept");
+    QTRY_COMPARE(peerEntries(*m_form).size(), 1);
+    click(m_form->Button6);
+    peer.sendTo(m_port, "while closed");
+    setText(m_form->locprt, QString::number(m_port));
+    click(m_form->Button1);
+    peer.sendTo(m_port, "reopened");
+    QTRY_COMPARE(peerEntries(*m_form).size(), 2);
+    QCOMPARE(logText(), QStringLiteral("\nkept\nreopened\n"));
+}
+
+void TestExchange::pickingSenderFillsDestinationOnly()
+{
+    LoopbackPeer first;
+    LoopbackPeer second;
+    first.sendTo(m_port, "a");
+    QTRY_COMPARE(peerEntries(*m_form).size(), 1);
+    second.sendTo(m_port, "b");
+    QTRY_COMPARE(peerEntries(*m_form).size(), 2);
+
+    // The program's own changes to the list never count as a pick.
+    QCOMPARE(m_form->rip->text(), QString());
+    QCOMPARE(m_form->rprt->text(), QStringLiteral("8000"));
+
+    const QRect row = m_form->ListBox1->visualRect(m_form->ListBox1->model()->index(1, 0));
+    QTest::mouseClick(m_form->ListBox1->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(m_form->rip->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_form->rprt->text(), QString::number(second.port()));
+
+    QTest::keyClick(m_form->ListBox1, Qt::Key_Up);
+    QCOMPARE(m_form->rprt->text(), QString::number(first.port()));
+    QVERIFY(!first.receive(std::chrono::milliseconds(50)));
+
+    // After the list is cleared the destination stays.
+    click(m_form->Button5);
+    QCOMPARE(peerEntries(*m_form), QStringList());
+    QCOMPARE(m_form->rprt->text(), QString::number(first.port()));
+    QVERIFY(m_form->ListBox1->selectionModel()->selectedRows().isEmpty());
+}
+
+void TestExchange::clearButtons()
+{
+    LoopbackPeer peer;
+    peer.sendTo(m_port, "x");
+    QTRY_COMPARE(peerEntries(*m_form).size(), 1);
+    setText(m_form->rip, QStringLiteral("10.0.0.5"));
+    click(m_form->Button4);
+    QCOMPARE(logText(), QString());
+    QCOMPARE(peerEntries(*m_form).size(), 1);
+    click(m_form->Button5);
+    QCOMPARE(peerEntries(*m_form).size(), 0);
+    QCOMPARE(m_form->rip->text(), QStringLiteral("10.0.0.5"));
+}
+
+void TestExchange::twoWindowsTalk()
+{
+    auto other = makeForm();
+    setText(other->locprt, QStringLiteral("0"));
+    click(other->Button1);
+    const std::uint16_t otherPort = other->IdUDPServer1.boundPort();
+
+    m_form->sndmemo->setPlainText(QStringLiteral("hello B"));
+    sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(otherPort));
+    QTRY_COMPARE(peerEntries(*other).size(), 1);
+    QCOMPARE(peerEntries(*other)[0], QStringLiteral("127.0.0.1:%1").arg(m_port));
+
+    const QRect row = other->ListBox1->visualRect(other->ListBox1->model()->index(0, 0));
+    QTest::mouseClick(other->ListBox1->viewport(), Qt::LeftButton, {}, row.center());
+    other->sndmemo->setPlainText(QStringLiteral("hello A"));
+    click(other->Button3);
+
+    QTRY_COMPARE(peerEntries(*m_form).size(), 1);
+    QCOMPARE(peerEntries(*m_form)[0], QStringLiteral("127.0.0.1:%1").arg(otherPort));
+    QCOMPARE(logText(), QStringLiteral("\nhello A\n"));
+}
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestExchange test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_exchange.moc"

@@ -1,0 +1,63 @@
+// Runs in a network namespace of its own: these sends aim beyond loopback.
+#include "application.h"
+#include "boxwatcher.h"
+#include "formfixture.h"
+
+class TestSendIsolated : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unknownNameFailsAndLeavesEndpointClosed()
+    {
+        auto form = makeForm();
+        BoxWatcher boxes;
+        form->rip->setText(QStringLiteral("no-such-host.invalid"));
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+        QVERIFY(!form->IdUDPServer1.Active());
+    }
+
+    void notAnAddressGoesToLookup_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("part above 255") << "192.168.1.256";
+        QTest::newRow("three parts") << "1.2.3";
+        QTest::newRow("five parts") << "1.2.3.4.5";
+    }
+    void notAnAddressGoesToLookup()
+    {
+        QFETCH(QString, host);
+        auto form = makeForm();
+        BoxWatcher boxes;
+        form->rip->setText(host);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        // The resolver may still read a shorthand such as 1.2.3 as an
+        // address; with nothing but loopback here, the send fails either way.
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+    }
+
+    void broadcastFailsAndLeavesEndpointOpen()
+    {
+        auto form = makeForm();
+        BoxWatcher boxes;
+        form->rip->setText(QStringLiteral("255.255.255.255"));
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+        QVERIFY(form->IdUDPServer1.Active());
+        QCOMPARE(form->rip->text(), QStringLiteral("255.255.255.255"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestSendIsolated test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_send_isolated.moc"
