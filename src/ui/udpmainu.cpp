@@ -181,6 +181,7 @@ TForm1::TForm1(QWidget *parent)
     connect(m_receiveBatch, &QTimer::timeout, this, &TForm1::showReceived);
 
     nameControls();
+    describeForAssistiveTools();
     layOut();
     setUpTabOrder();
     connectHandlers();
@@ -228,6 +229,25 @@ void TForm1::nameControls()
     };
     for (const auto &[control, name] : controls)
         control->setObjectName(QLatin1StringView(name));
+}
+
+// Screen readers name each input after the caption beside it or the group
+// around it; the labels point at their boxes for the same reason.
+void TForm1::describeForAssistiveTools()
+{
+    const std::pair<QLabel *, QLineEdit *> captions[] = {
+        {StaticText1, rip}, {StaticText2, rprt}, {StaticText3, locip}, {StaticText4, locprt}};
+    for (const auto &[caption, edit] : captions) {
+        caption->setBuddy(edit);
+        edit->setAccessibleName(caption->text());
+    }
+    sndmemo->setAccessibleName(GroupBox2->title());
+    revmemo->setAccessibleName(GroupBox3->title());
+    ListBox1->setAccessibleName(GroupBox3->title());
+    revmemo->setAccessibleDescription(QStringLiteral("Received datagrams"));
+    ListBox1->setAccessibleDescription(QStringLiteral("Senders of received datagrams"));
+    Button4->setAccessibleDescription(QStringLiteral("Clear the received datagrams"));
+    Button5->setAccessibleDescription(QStringLiteral("Clear the list of senders"));
 }
 
 void TForm1::layOut()

@@ -86,6 +86,7 @@ protected:
 
 private:
     void nameControls();
+    void describeForAssistiveTools();
     void layOut();
     void setUpTabOrder();
     void connectHandlers();

@@ -3,6 +3,7 @@
 #include "messageboxes.h"
 #include "udpmainu.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -55,6 +56,9 @@ private slots:
     void failureBox();
     void uncaughtExceptionReachesErrorBoxAndProgramGoesOn();
     void exitClosesWindow();
+    void accessibleNames_data();
+    void accessibleNames();
+    void everyActionFromKeyboard();
 
 private:
     std::unique_ptr<TForm1> m_form;
@@ -302,6 +306,48 @@ void TestForm::uncaughtExceptionReachesErrorBoxAndProgramGoesOn()
 void TestForm::exitClosesWindow()
 {
     QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+    QVERIFY(!m_form->isVisible());
+}
+
+void TestForm::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("rip") << "rip" << "对方IP";
+    QTest::newRow("rprt") << "rprt" << "对方端口";
+    QTest::newRow("locip") << "locip" << "本地IP";
+    QTest::newRow("locprt") << "locprt" << "本地端口";
+    QTest::newRow("sndmemo") << "sndmemo" << "发送数据";
+    QTest::newRow("revmemo") << "revmemo" << "接收数据";
+    QTest::newRow("ListBox1") << "ListBox1" << "接收数据";
+    QTest::newRow("Button1") << "Button1" << "启动";
+    QTest::newRow("CheckBox2") << "CheckBox2" << "16进制显示";
+}
+
+void TestForm::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    auto *widget = m_form->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+void TestForm::everyActionFromKeyboard()
+{
+    // Tab to the hex box and tick it with the space bar; Tab on to a button
+    // and press it the same way.
+    m_form->sndmemo->setFocus();
+    QTest::keyClick(m_form->sndmemo, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->CheckBox1);
+    QTest::keyClick(m_form->CheckBox1, Qt::Key_Space);
+    QVERIFY(m_form->CheckBox1->isChecked());
+    QTest::keyClick(m_form->CheckBox1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->Button2);
+    QTest::keyClick(m_form->Button2, Qt::Key_Space);
     QVERIFY(!m_form->isVisible());
 }
 
