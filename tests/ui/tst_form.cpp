@@ -289,11 +289,15 @@ void TestForm::failureBox()
 
 void TestForm::uncaughtExceptionReachesErrorBoxAndProgramGoesOn()
 {
+    // An object whose event handler throws, as a faulty handler would.
+    class Thrower : public QObject
+    {
+    public:
+        bool event(QEvent *) override { throw std::runtime_error("boom"); }
+    } thrower;
+
     BoxWatcher boxes;
-    QPushButton thrower(QStringLiteral("throw"));
-    connect(&thrower, &QPushButton::clicked, [] { throw std::runtime_error("boom"); });
-    thrower.show();
-    QTest::mouseClick(&thrower, Qt::LeftButton);
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("boom"));
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
