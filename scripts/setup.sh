@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, builds, and then either
-# opens the window (run) or runs every test (test).
+# opens the window (run), runs every test (test) or builds the Debian
+# package (package).
 #
-#   scripts/setup.sh run    build and start TamselUDP
-#   scripts/setup.sh test   build and run all tests: plain, ASan+UBSan, TSan
+#   scripts/setup.sh run      build and start TamselUDP
+#   scripts/setup.sh test     build and run all tests: plain, ASan+UBSan, TSan
+#   scripts/setup.sh package  build build/package/tamseludp_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +15,10 @@ PACKAGES=(
     fonts-noto-cjk       # the captions are Chinese
     iproute2 util-linux  # network namespaces for the isolated tests
 )
+
+# dpkg-shlibdeps (dpkg-dev) works out the package's library dependencies
+# and needs file(1) to find the binaries.
+PACKAGE_TOOLS=(dpkg-dev file)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -51,8 +57,17 @@ test)
     done
     exit $status
     ;;
+package)
+    install_missing "${PACKAGES[@]}" "${PACKAGE_TOOLS[@]}"
+    cmake --preset package
+    cmake --build --preset package
+    rm -f build/package/tamseludp_*.deb
+    cpack --preset package
+    deb=$(ls build/package/tamseludp_*.deb)
+    echo "Package: $(realpath "$deb")"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac
