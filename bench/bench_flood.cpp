@@ -17,6 +17,33 @@
 
 namespace {
 
+// With FLOOD_SLOW_EVENTS set, names every event that keeps the loop busy for
+// longer than 20 ms.
+class TimedApplication : public Application
+{
+public:
+    using Application::Application;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_report)
+            return Application::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const int type = event->type(); // the event may be gone afterwards
+        const bool handled = Application::notify(receiver, event);
+        const qint64 ms = timer.elapsed();
+        if (ms > 20)
+            std::fprintf(stderr, "slow event %d to %s (%s): %lld ms\n", type,
+                         receiver->metaObject()->className(),
+                         qPrintable(receiver->objectName()), static_cast<long long>(ms));
+        return handled;
+    }
+
+private:
+    const bool m_report = qEnvironmentVariableIsSet("FLOOD_SLOW_EVENTS");
+};
+
 struct RunResult
 {
     long sent = 0;
@@ -128,7 +155,7 @@ int main(int argc, char **argv)
     const long unpacedCount = argc > 2 ? std::max(1L, std::atol(argv[2])) : 1000000;
 
     bench::LoopbackSender sender; // before any thread exists
-    Application app(argc, argv);
+    TimedApplication app(argc, argv);
     TForm1 form;
     form.IdIPWatch1.setLookup([](const std::string &) {
         return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}};
@@ -142,7 +169,7 @@ int main(int argc, char **argv)
     });
     std::printf("RSS at start %ld KiB\n", bench::statusKiB("VmRSS"));
 
-    const RunResult paced = run(form, sender, shown, "paced", {0, long(10000 * pacedSeconds), 10000, pacedSeconds});
+    const RunResult paced = run(form, sender, shown, "paced", {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
     const RunResult unpaced = run(form, sender, shown, "unpaced", {0, unpacedCount, 0, 120});
 
     const qint64 worst = std::max(paced.worstStallMs, unpaced.worstStallMs);
