@@ -59,20 +59,25 @@ void ReceiveLog::clear()
 }
 
 // Trimming a document line by line from the front costs tens of
-// microseconds a line; rebuilding it from its newest part costs a fraction of
-// that, so the log grows to twice its caps and is then cut back in one go.
+// microseconds a line, so the log grows to twice its caps and is then cut
+// back in one go: one removal of everything before the first kept line, in a
+// single edit block. Rebuilding the document from its newest part instead
+// costs several times as much (the whole text is copied out and laid in
+// again), long enough to hold up the window under a flood.
 void ReceiveLog::trimIfFull()
 {
     QTextDocument *document = m_box->document();
     if (document->blockCount() <= 2 * KeptLines && document->characterCount() <= 2 * KeptCharacters)
         return;
 
-    const QString text = document->toRawText();
     const int firstKept = document->blockCount() - KeptLines;
     qsizetype from = document->findBlockByNumber(firstKept).position();
-    if (text.size() - from > KeptCharacters) {
-        const qsizetype lineStart = text.indexOf(QChar::ParagraphSeparator, text.size() - KeptCharacters);
-        from = lineStart < 0 ? text.size() : lineStart + 1;
+    // The text's length, the document's closing paragraph separator not counted.
+    const qsizetype length = document->characterCount() - 1;
+    if (length - from > KeptCharacters) {
+        const QString text = document->toRawText();
+        const qsizetype lineStart = text.indexOf(QChar::ParagraphSeparator, length - KeptCharacters);
+        from = lineStart < 0 ? length : lineStart + 1;
     }
     const int removedBlocks = document->findBlock(int(from)).blockNumber();
 
@@ -80,7 +85,11 @@ void ReceiveLog::trimIfFull()
     const int firstVisible = bar->value();
     const int cursor = m_box->textCursor().position();
 
-    document->setPlainText(text.mid(from));
+    QTextCursor removal(document);
+    removal.beginEditBlock();
+    removal.setPosition(int(from), QTextCursor::KeepAnchor);
+    removal.removeSelectedText();
+    removal.endEditBlock();
 
     QTextCursor restored(document);
     restored.setPosition(std::clamp<int>(cursor - int(from), 0, document->characterCount() - 1));

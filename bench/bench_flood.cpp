@@ -1,0 +1,181 @@
+// The real window, headless, under a loopback flood from a sender process:
+// datagrams shown per second, datagrams lost, the event loop's longest stall
+// and the window's memory while the receive log and peer list fill up.
+#include "application.h"
+#include "loopbacksender.h"
+#include "udpmainu.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// With FLOOD_SLOW_EVENTS set, names every event that keeps the loop busy for
+// longer than 20 ms.
+class TimedApplication : public Application
+{
+public:
+    using Application::Application;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_report)
+            return Application::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const int type = event->type(); // the event may be gone afterwards
+        const bool handled = Application::notify(receiver, event);
+        const qint64 ms = timer.elapsed();
+        if (ms > 20)
+            std::fprintf(stderr, "slow event %d to %s (%s): %lld ms\n", type,
+                         receiver->metaObject()->className(),
+                         qPrintable(receiver->objectName()), static_cast<long long>(ms));
+        return handled;
+    }
+
+private:
+    const bool m_report = qEnvironmentVariableIsSet("FLOOD_SLOW_EVENTS");
+};
+
+struct RunResult
+{
+    long sent = 0;
+    long shown = 0;
+    double seconds = 0;  // first order to last datagram shown
+    qint64 worstStallMs = 0;
+    long stallsOver50Ms = 0;
+};
+
+// One run: opens the endpoint, has the sender flood it, waits for the queue
+// to drain and closes it again.
+RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const char *name,
+              const bench::SendOrder &orderTemplate)
+{
+    std::printf("\n== %s: %ld datagrams of %zu bytes, %s, at most %.0f s\n", name,
+                orderTemplate.count, bench::PayloadSize,
+                orderTemplate.perSecond > 0 ? qPrintable(QString::number(orderTemplate.perSecond) + "/s")
+                                            : "unpaced",
+                orderTemplate.seconds);
+    form.locprt->setText(QStringLiteral("0"));
+    form.Button1->click();
+    const std::uint16_t port = form.IdUDPServer1.boundPort();
+    if (port == 0) {
+        std::printf("the endpoint did not open\n");
+        std::exit(1);
+    }
+    std::printf("port %u, receive queue %d bytes\n", port, form.IdUDPServer1.receiveBufferSize());
+
+    RunResult result;
+    shown = 0;
+    long lastShown = 0;
+    bench::SendOrder order = orderTemplate;
+    order.port = port;
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 lastArrival = 0;
+    qint64 senderDoneAt = -1;
+    long nextSample = 0;
+    std::vector<std::pair<double, long>> samples;
+
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    const qint64 hardLimitMs = qint64(order.seconds * 1000) + 20000;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.elapsed();
+        const qint64 late = now - lastTick - 10;
+        lastTick = now;
+        result.worstStallMs = std::max(result.worstStallMs, late);
+        if (late > 50)
+            ++result.stallsOver50Ms;
+        if (shown != lastShown) {
+            lastShown = shown;
+            lastArrival = now;
+        }
+        if (now >= nextSample) {
+            samples.emplace_back(now / 1000.0, bench::statusKiB("VmRSS"));
+            nextSample += 1000;
+        }
+        if (senderDoneAt < 0) {
+            const long sent = sender.pollSent();
+            if (sent >= 0) {
+                result.sent = sent;
+                senderDoneAt = now;
+            }
+        } else if ((shown >= result.sent && now - lastArrival > 100)
+                   || now - std::max(lastArrival, senderDoneAt) > 2000) {
+            loop.quit(); // drained: everything in, or nothing more for 2 s
+        }
+        if (now > hardLimitMs)
+            loop.quit();
+    });
+    sender.start(order);
+    tick.start();
+    loop.exec();
+    tick.stop();
+
+    result.shown = shown;
+    result.seconds = lastArrival / 1000.0;
+    form.Button6->click();
+    form.showReceived();
+
+    std::printf("RSS (s:KiB):");
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (samples.size() <= 24 || i % (samples.size() / 24 + 1) == 0 || i + 1 == samples.size())
+            std::printf(" %.0f:%ld", samples[i].first, samples[i].second);
+    std::printf("\n");
+    const long lost = result.sent - result.shown;
+    std::printf("sent %ld, shown %ld, lost %ld (%.2f%%)\n", result.sent, result.shown, lost,
+                result.sent > 0 ? 100.0 * double(lost) / double(result.sent) : 0.0);
+    std::printf("shown/s %.0f over %.2f s\n",
+                result.seconds > 0 ? double(result.shown) / result.seconds : 0.0, result.seconds);
+    std::printf("worst event-loop stall %lld ms (%ld ticks later than 50 ms)\n",
+                static_cast<long long>(result.worstStallMs), result.stallsOver50Ms);
+    std::printf("RSS now %ld KiB, peak (VmHWM) %ld KiB\n", bench::statusKiB("VmRSS"),
+                bench::statusKiB("VmHWM"));
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Arguments: [paced seconds] [unpaced count]
+    const double pacedSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+    const long unpacedCount = argc > 2 ? std::max(1L, std::atol(argv[2])) : 1000000;
+
+    bench::LoopbackSender sender; // before any thread exists
+    TimedApplication app(argc, argv);
+    TForm1 form;
+    form.IdIPWatch1.setLookup([](const std::string &) {
+        return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}};
+    });
+    form.show();
+
+    long shown = 0;
+    form.IdUDPServer1.setOnUDPRead([&](auto &s, auto d, const auto &b) {
+        ++shown;
+        form.IdUDPServer1UDPRead(s, d, b);
+    });
+    std::printf("RSS at start %ld KiB\n", bench::statusKiB("VmRSS"));
+
+    const RunResult paced = run(form, sender, shown, "paced", {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
+    const RunResult unpaced = run(form, sender, shown, "unpaced", {0, unpacedCount, 0, 120});
+
+    const qint64 worst = std::max(paced.worstStallMs, unpaced.worstStallMs);
+    const double unpacedRate = unpaced.seconds > 0 ? double(unpaced.shown) / unpaced.seconds : 0;
+    std::printf("\ngoals: paced none lost %s; unpaced >= 20000/s %s; no stall over 50 ms %s\n",
+                paced.sent == paced.shown ? "met" : "MISSED", unpacedRate >= 20000 ? "met" : "MISSED",
+                worst <= 50 ? "met" : "MISSED");
+    return 0;
+}

@@ -1,0 +1,130 @@
+// The real window, headless, with its endpoint open under a loopback flood
+// from a sender process, stopped and started again every few seconds. Prints
+// what it showed, its peak memory and the event loop's longest stall, then
+// checks that the port is free again.
+#include "application.h"
+#include "loopbacksender.h"
+#include "udpmainu.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+bool portIsFree(std::uint16_t port)
+{
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons(port);
+    const bool bound = ::bind(probe, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0;
+    ::close(probe);
+    return bound;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Arguments: [seconds] [open seconds] [closed milliseconds]
+    const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 1.0, 600.0) : 60.0;
+    const qint64 openMs = argc > 2 ? qint64(std::max(0.5, std::atof(argv[2])) * 1000) : 3000;
+    const qint64 closedMs = argc > 3 ? std::max(10L, std::atol(argv[3])) : 500;
+
+    bench::LoopbackSender sender; // before any thread exists
+    Application app(argc, argv);
+    TForm1 form;
+    form.IdIPWatch1.setLookup([](const std::string &) {
+        return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}};
+    });
+    form.show();
+
+    long shown = 0;
+    form.IdUDPServer1.setOnUDPRead([&](auto &s, auto d, const auto &b) {
+        ++shown;
+        form.IdUDPServer1UDPRead(s, d, b);
+    });
+
+    form.locprt->setText(QStringLiteral("0"));
+    form.Button1->click();
+    const std::uint16_t port = form.IdUDPServer1.boundPort();
+    if (port == 0) {
+        std::printf("the endpoint did not open\n");
+        return 1;
+    }
+    std::printf("soak: %.0f s on port %u, open %lld ms, closed %lld ms per cycle\n", seconds, port,
+                static_cast<long long>(openMs), static_cast<long long>(closedMs));
+
+    // A flood for as long as the soak lasts, bounded by count as well.
+    sender.start({port, 50'000'000, 0, seconds});
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, worstStall = 0, phaseStart = 0, senderDoneAt = -1;
+    long stallsOver50 = 0, sent = -1, cycles = 0, failedStarts = 0;
+    bool open = true;
+
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.elapsed();
+        const qint64 late = now - lastTick - 10;
+        lastTick = now;
+        worstStall = std::max(worstStall, late);
+        if (late > 50)
+            ++stallsOver50;
+        if (sent < 0) {
+            sent = sender.pollSent();
+            if (sent >= 0)
+                senderDoneAt = now;
+        }
+        if (open && now - phaseStart >= openMs) {
+            form.Button6->click();
+            open = false;
+            phaseStart = now;
+        } else if (!open && now - phaseStart >= closedMs && senderDoneAt < 0) {
+            form.locprt->setText(QString::number(port));
+            form.Button1->click();
+            open = form.IdUDPServer1.Active() && form.IdUDPServer1.boundPort() == port;
+            if (open)
+                ++cycles;
+            else
+                ++failedStarts;
+            phaseStart = now;
+        }
+        if ((senderDoneAt >= 0 && now - senderDoneAt > 1000) || now > qint64(seconds * 1000) + 30000)
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
+    tick.stop();
+
+    form.Button6->click();
+    form.showReceived();
+    const bool free = !form.IdUDPServer1.Active() && portIsFree(port);
+
+    std::printf("restarts %ld (failed %ld)\n", cycles, failedStarts);
+    std::printf("sent %ld, shown %ld (the rest arrived while stopped or overflowed the queue)\n",
+                sent, shown);
+    std::printf("shown/s %.0f over %.1f s\n", double(shown) / (clock.elapsed() / 1000.0),
+                clock.elapsed() / 1000.0);
+    std::printf("worst event-loop stall %lld ms (%ld ticks later than 50 ms)\n",
+                static_cast<long long>(worstStall), stallsOver50);
+    std::printf("RSS now %ld KiB, peak (VmHWM) %ld KiB\n", bench::statusKiB("VmRSS"),
+                bench::statusKiB("VmHWM"));
+    std::printf("window alive, port %u %s\n", port, free ? "free" : "STILL BOUND");
+    return free && failedStarts == 0 ? 0 : 1;
+}
