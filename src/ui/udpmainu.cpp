@@ -310,11 +310,11 @@ void TForm1::connectHandlers()
                                      const net::SocketHandle &binding) {
         IdUDPServer1UDPRead(sender, data, binding);
     });
-    if (IdUDPServer1.handOverFd() >= 0) {
-        auto *handOver = new QSocketNotifier(IdUDPServer1.handOverFd(), QSocketNotifier::Read, this);
-        connect(handOver, &QSocketNotifier::activated, this,
-                [this] { IdUDPServer1.runPendingHandOver(); });
-    }
+    // Datagrams are handed over whenever the event loop runs, modal boxes'
+    // loops included.
+    auto *handOver = new QSocketNotifier(IdUDPServer1.handOverFd(), QSocketNotifier::Read, this);
+    connect(handOver, &QSocketNotifier::activated, this,
+            [this] { IdUDPServer1.runPendingHandOver(); });
 }
 
 void TForm1::showEvent(QShowEvent *event)
