@@ -3,7 +3,7 @@
 // and the window's memory while the receive log and peer list fill up.
 #include "application.h"
 #include "loopbacksender.h"
-#include "udpmainu.h"
+#include "countedform.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -156,17 +156,8 @@ int main(int argc, char **argv)
 
     bench::LoopbackSender sender; // before any thread exists
     TimedApplication app(argc, argv);
-    TForm1 form;
-    form.IdIPWatch1.setLookup([](const std::string &) {
-        return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}};
-    });
-    form.show();
-
-    long shown = 0;
-    form.IdUDPServer1.setOnUDPRead([&](auto &s, auto d, const auto &b) {
-        ++shown;
-        form.IdUDPServer1UDPRead(s, d, b);
-    });
+    CountedForm form;
+    long &shown = form.shown;
     std::printf("RSS at start %ld KiB\n", bench::statusKiB("VmRSS"));
 
     const RunResult paced = run(form, sender, shown, "paced", {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});

@@ -4,7 +4,7 @@
 // checks that the port is free again.
 #include "application.h"
 #include "loopbacksender.h"
-#include "udpmainu.h"
+#include "countedform.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,17 +44,8 @@ int main(int argc, char **argv)
 
     bench::LoopbackSender sender; // before any thread exists
     Application app(argc, argv);
-    TForm1 form;
-    form.IdIPWatch1.setLookup([](const std::string &) {
-        return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}};
-    });
-    form.show();
-
-    long shown = 0;
-    form.IdUDPServer1.setOnUDPRead([&](auto &s, auto d, const auto &b) {
-        ++shown;
-        form.IdUDPServer1UDPRead(s, d, b);
-    });
+    CountedForm form;
+    long &shown = form.shown;
 
     form.locprt->setText(QStringLiteral("0"));
     form.Button1->click();

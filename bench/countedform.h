@@ -1,0 +1,23 @@
+#pragma once
+
+#include "udpmainu.h"
+
+// The main window, shown, answering 127.0.0.1 for its own address and
+// counting every datagram that reaches its read handler.
+class CountedForm : public TForm1
+{
+public:
+    CountedForm()
+    {
+        IdIPWatch1.setLookup([](const std::string &) {
+            return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}};
+        });
+        show();
+        IdUDPServer1.setOnUDPRead([this](auto &sender, auto data, const auto &binding) {
+            ++shown;
+            IdUDPServer1UDPRead(sender, data, binding);
+        });
+    }
+
+    long shown = 0;
+};
