@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
