@@ -5,6 +5,8 @@
 
 #include <QTextBlock>
 
+#include <random>
+
 using namespace testing;
 
 namespace {
@@ -60,6 +62,7 @@ private slots:
     void pickingSenderFillsDestinationOnly();
     void clearButtons();
     void twoWindowsTalk();
+    void randomBinaryDatagramsAreAllShown();
 
 private:
     void sendFromWindow(const QString &host, const QString &port);
@@ -204,6 +207,13 @@ void TestExchange::sendBeforeStartOpensSystemPortAndGetsReply()
     QCOMPARE(got->port, m_form->IdUDPServer1.boundPort());
     QVERIFY(peer.sendTo(got->port, "pong"));
     QTRY_VERIFY(logText().contains(QStringLiteral("pong")));
+
+    // Start finds it open: it stays on the port the send got, and locks the boxes.
+    BoxWatcher boxes;
+    click(m_form->Button1);
+    QVERIFY(boxes.seen.isEmpty());
+    QCOMPARE(m_form->IdUDPServer1.boundPort(), got->port);
+    QVERIFY(!m_form->locprt->isEnabled() && !m_form->locip->isEnabled());
 }
 
 void TestExchange::showsPayloadAndSender_data()
@@ -366,6 +376,27 @@ void TestExchange::twoWindowsTalk()
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
     QCOMPARE(peerEntries(*m_form)[0], QStringLiteral("127.0.0.1:%1").arg(otherPort));
     QCOMPARE(logText(), QStringLiteral("\nhello A\n"));
+}
+
+void TestExchange::randomBinaryDatagramsAreAllShown()
+{
+    LoopbackPeer peer;
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> size(1, 8192);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        std::string payload(std::size_t(size(random)), '\0');
+        for (char &b : payload)
+            b = char(byte(random));
+        m_form->CheckBox2->setChecked(i % 2 == 1);
+        QVERIFY(peer.sendTo(m_port, payload));
+        // A few at a time, so that the socket's queue never overflows.
+        if (i % 20 == 19)
+            QTRY_COMPARE(peerEntries(*m_form).size(), i + 1);
+    }
+    QTRY_COMPARE(peerEntries(*m_form).size(), count);
+    QVERIFY(m_form->revmemo->document()->blockCount() > count);
 }
 
 int main(int argc, char *argv[])
