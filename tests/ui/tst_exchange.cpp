@@ -1,4 +1,4 @@
-#include "application.h"
+#include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "formfixture.h"
 #include "loopback.h"
@@ -399,12 +399,6 @@ void TestExchange::randomBinaryDatagramsAreAllShown()
     QVERIFY(m_form->revmemo->document()->blockCount() > count);
 }
 
-int main(int argc, char *argv[])
-{
-    Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestExchange test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAMSEL_WINDOW_TEST_MAIN(TestExchange)
 
 #include "tst_exchange.moc"

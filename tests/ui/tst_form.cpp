@@ -1,4 +1,4 @@
-#include "application.h"
+#include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "messageboxes.h"
 #include "udpmainu.h"
@@ -355,12 +355,6 @@ void TestForm::everyActionFromKeyboard()
     QVERIFY(!m_form->isVisible());
 }
 
-int main(int argc, char *argv[])
-{
-    Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestForm test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAMSEL_WINDOW_TEST_MAIN(TestForm)
 
 #include "tst_form.moc"

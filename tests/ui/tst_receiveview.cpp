@@ -1,4 +1,4 @@
-#include "application.h"
+#include "windowtestmain.h"
 #include "formfixture.h"
 #include "peerlistmodel.h"
 #include "receivelog.h"
@@ -111,12 +111,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestReceiveView test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAMSEL_WINDOW_TEST_MAIN(TestReceiveView)
 
 #include "tst_receiveview.moc"

@@ -1,5 +1,5 @@
 // Runs in a network namespace of its own: these sends aim beyond loopback.
-#include "application.h"
+#include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "formfixture.h"
 
@@ -52,12 +52,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestSendIsolated test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAMSEL_WINDOW_TEST_MAIN(TestSendIsolated)
 
 #include "tst_send_isolated.moc"

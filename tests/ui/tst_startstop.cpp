@@ -1,4 +1,4 @@
-#include "application.h"
+#include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "formfixture.h"
 #include "loopback.h"
@@ -180,12 +180,6 @@ void TestStartStop::closingWindowWhileOpenFreesPort()
     QVERIFY(portFree(port));
 }
 
-int main(int argc, char *argv[])
-{
-    Application app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestStartStop test;
-    return QTest::qExec(&test, argc, argv);
-}
+TAMSEL_WINDOW_TEST_MAIN(TestStartStop)
 
 #include "tst_startstop.moc"
