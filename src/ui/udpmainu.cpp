@@ -18,6 +18,7 @@
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -394,9 +395,15 @@ void TForm1::showReceived()
 {
     m_receiveBatch->stop();
     if (!m_pendingPeers.isEmpty()) {
+        // Like the log, the list follows the newest sender while it is
+        // scrolled to its end.
+        const QScrollBar *bar = ListBox1->verticalScrollBar();
+        const bool following = bar->value() >= bar->maximum();
         const QScopedValueRollback programChange(m_changingPeers, true);
         m_peers->append(m_pendingPeers);
         m_pendingPeers.clear();
+        if (following)
+            ListBox1->scrollToBottom();
     }
     m_log->flush();
 }

@@ -92,6 +92,23 @@ private slots:
         QCOMPARE(model.entry(99), QStringLiteral("249"));
     }
 
+    void listFollowsNewestSenderOnlyFromTheEnd()
+    {
+        auto form = makeForm();
+        for (int i = 0; i < 100; ++i)
+            receive(*form, QStringLiteral("x"), std::uint16_t(1000 + i));
+        form->showReceived();
+        QAbstractItemModel *model = form->ListBox1->model();
+        const QRect viewport = form->ListBox1->viewport()->rect();
+        QTRY_VERIFY(viewport.contains(form->ListBox1->visualRect(model->index(99, 0))));
+
+        form->ListBox1->scrollToTop(); // the user scrolls up to read
+        for (int i = 0; i < 100; ++i)
+            receive(*form, QStringLiteral("x"), 2000);
+        form->showReceived();
+        QVERIFY(viewport.contains(form->ListBox1->visualRect(model->index(0, 0))));
+    }
+
     void trimmingNeverCountsAsAPick()
     {
         auto form = makeForm();
