@@ -12,6 +12,19 @@
 
 namespace net {
 
+namespace {
+
+sockaddr_in socketAddress(std::uint32_t networkOrderAddress, std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = networkOrderAddress;
+    address.sin_port = htons(port);
+    return address;
+}
+
+} // namespace
+
 void FileDescriptor::reset(int fd) noexcept
 {
     if (m_fd >= 0)
@@ -29,10 +42,7 @@ FileDescriptor openBoundUdpSocket(std::uint16_t port)
     const int queue = RequestedReceiveBuffer;
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
 
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(port);
+    const sockaddr_in local = socketAddress(htonl(INADDR_ANY), port);
     if (::bind(socket.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
         throw SocketError::fromErrno();
     return socket;
@@ -65,10 +75,7 @@ int receiveQueueSize(int socket) noexcept
 
 void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::string_view payload)
 {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = address.toNetworkOrder();
-    to.sin_port = htons(port);
+    const sockaddr_in to = socketAddress(address.toNetworkOrder(), port);
     const ssize_t sent = ::sendto(socket, payload.data(), payload.size(), 0,
                                   reinterpret_cast<const sockaddr *>(&to), sizeof to);
     if (sent < 0)

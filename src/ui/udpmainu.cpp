@@ -34,6 +34,18 @@ const QString OperationFailed = QStringLiteral("操作失败！");
 // layout and repaint per batch, not per datagram.
 constexpr int ReceiveBatchMs = 40;
 
+// The user's actions that can fail run whole under this: any failure skips
+// the steps after it and ends in the failure box, with no detail.
+template <typename Action>
+void runOrShowFailure(Action action)
+{
+    try {
+        action();
+    } catch (...) {
+        showFailureBox(OperationFailed);
+    }
+}
+
 std::int32_t portFromText(const QString &text)
 {
     const auto port = net::integerFromText(text.toLocal8Bit().toStdString());
@@ -341,37 +353,31 @@ void TForm1::Button2Click()
 
 void TForm1::Button1Click()
 {
-    try {
+    runOrShowFailure([this] {
         IdUDPServer1.setDefaultPort(portFromText(locprt->text()));
         IdUDPServer1.setActive(true);
         locip->setEnabled(false);
         locprt->setEnabled(false);
-    } catch (...) {
-        showFailureBox(OperationFailed);
-    }
+    });
 }
 
 void TForm1::Button6Click()
 {
-    try {
+    runOrShowFailure([this] {
         IdUDPServer1.setActive(false);
         locip->setEnabled(true);
         locprt->setEnabled(true);
-    } catch (...) {
-        showFailureBox(OperationFailed);
-    }
+    });
 }
 
 void TForm1::Button3Click()
 {
-    try {
+    runOrShowFailure([this] {
         const QByteArray payload = sendPayload(sndmemo->toPlainText(), CheckBox1->isChecked());
         const std::int32_t port = portFromText(rprt->text());
         const std::string host = rip->text().toLocal8Bit().toStdString();
         IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));
-    } catch (...) {
-        showFailureBox(OperationFailed);
-    }
+    });
 }
 
 void TForm1::IdUDPServer1UDPRead(net::UdpServer &Sender, std::string_view AData,
