@@ -1,7 +1,7 @@
 // The real window, headless, under a loopback flood from a sender process:
 // datagrams shown per second, datagrams lost, the event loop's longest stall
 // and the window's memory while the receive log and peer list fill up.
-#include "application.h"
+#include "ui/application.h"
 #include "loopbacksender.h"
 #include "countedform.h"
 

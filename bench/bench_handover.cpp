@@ -1,7 +1,7 @@
 // How many datagrams per second the main thread can take through the
 // hand-over, while a sender thread blasts small datagrams over loopback.
-#include "udpserver.h"
-#include "udpsocket.h"
+#include "net/udpserver.h"
+#include "net/udpsocket.h"
 
 #include <atomic>
 #include <chrono>

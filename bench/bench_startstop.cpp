@@ -1,5 +1,5 @@
 // Times opening and closing the endpoint on loopback, cycle after cycle.
-#include "udpserver.h"
+#include "net/udpserver.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,8 +2,8 @@
 // Prints MB/s for 1 MB and 8 MB inputs (the figures should stay level if the
 // work grows linearly with the input) and texts per second for the integers.
 
-#include "integertext.h"
-#include "udpmainu.h"
+#include "net/integertext.h"
+#include "ui/hexcodec.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

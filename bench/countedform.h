@@ -1,6 +1,6 @@
 #pragma once
 
-#include "udpmainu.h"
+#include "ui/udpmainu.h"
 
 // The main window, shown, answering 127.0.0.1 for its own address and
 // counting every datagram that reaches its read handler.

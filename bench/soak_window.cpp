@@ -2,7 +2,7 @@
 // from a sender process, stopped and started again every few seconds. Prints
 // what it showed, its peak memory and the event loop's longest stall, then
 // checks that the port is free again.
-#include "application.h"
+#include "ui/application.h"
 #include "loopbacksender.h"
 #include "countedform.h"
 

@@ -2,7 +2,7 @@
 // slow way: drop the spaces, append "0" to an odd count, read pairs until one
 // is not two hex digits.
 
-#include "udpmainu.h"
+#include "ui/hexcodec.h"
 
 #include <cstddef>
 #include <cstdint>

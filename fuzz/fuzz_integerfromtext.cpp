@@ -1,8 +1,8 @@
 // integerFromText on any text, checked against a second reading of the rule
 // built on std::from_chars. addressFromText runs on the same text for crashes.
 
-#include "integertext.h"
-#include "ipv4address.h"
+#include "net/integertext.h"
+#include "net/ipv4address.h"
 
 #include <charconv>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // StrToHex on any bytes: exactly three characters per byte, and HexToStr
 // reads the text back to the same bytes.
 
-#include "udpmainu.h"
+#include "ui/hexcodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "application.h"
-#include "messageboxes.h"
-#include "udpmainu.h"
+#include "ui/application.h"
+#include "ui/messageboxes.h"
+#include "ui/udpmainu.h"
 
 #include <exception>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "handover.h"
+#include "net/handover.h"
 
 namespace net {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ipv4address.h"
-#include "udpsocket.h"
+#include "net/ipv4address.h"
+#include "net/udpsocket.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "hostlookup.h"
+#include "net/hostlookup.h"
 
-#include "socketerror.h"
+#include "net/socketerror.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ipv4address.h"
+#include "net/ipv4address.h"
 
 #include <functional>
 #include <string>

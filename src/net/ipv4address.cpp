@@ -1,6 +1,6 @@
-#include "ipv4address.h"
+#include "net/ipv4address.h"
 
-#include "integertext.h"
+#include "net/integertext.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "ipwatch.h"
+#include "net/ipwatch.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "listener.h"
+#include "net/listener.h"
 
-#include "socketerror.h"
+#include "net/socketerror.h"
 
 #include <system_error>
 
@@ -40,16 +40,12 @@ void Listener::stop(const HandOver::Runner &run)
 
 void Listener::requestStop()
 {
-    {
-        std::lock_guard lock(m_lock);
-        m_stop = true;
-    }
+    m_stop = true;
     signalEventFd(m_wake.get());
 }
 
-bool Listener::stopRequested()
+bool Listener::stopRequested() const
 {
-    std::lock_guard lock(m_lock);
     return m_stop;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "handover.h"
-#include "udpsocket.h"
+#include "net/handover.h"
+#include "net/udpsocket.h"
 
 #include <cstddef>
-#include <mutex>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -33,7 +33,7 @@ public:
 
 private:
     void requestStop();
-    bool stopRequested();
+    bool stopRequested() const;
     void loop() noexcept;
     void receiveOne();
 
@@ -41,8 +41,7 @@ private:
     HandOver &m_handOver;
     std::vector<char> m_buffer;
     FileDescriptor m_wake;
-    std::mutex m_lock; // guards m_stop
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 

@@ -1,9 +1,9 @@
-#include "udpserver.h"
+#include "net/udpserver.h"
 
-#include "handover.h"
-#include "listener.h"
-#include "socketerror.h"
-#include "udpsocket.h"
+#include "net/handover.h"
+#include "net/listener.h"
+#include "net/socketerror.h"
+#include "net/udpsocket.h"
 
 #include <cerrno>
 

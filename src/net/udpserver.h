@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hostlookup.h"
+#include "net/hostlookup.h"
 
 #include <cstdint>
 #include <functional>

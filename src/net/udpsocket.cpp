@@ -1,6 +1,6 @@
-#include "udpsocket.h"
+#include "net/udpsocket.h"
 
-#include "socketerror.h"
+#include "net/socketerror.h"
 
 #include <cerrno>
 #include <cstring>

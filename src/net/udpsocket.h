@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ipv4address.h"
+#include "net/ipv4address.h"
 
 #include <cstdint>
 #include <string_view>

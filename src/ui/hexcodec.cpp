@@ -1,4 +1,4 @@
-#include "udpmainu.h"
+#include "ui/hexcodec.h"
 
 #include <array>
 #include <utility>

@@ -1,13 +1,13 @@
-#include "payloadtext.h"
+#include "ui/payloadtext.h"
 
-#include "udpmainu.h"
+#include "ui/hexcodec.h"
 
-QByteArray sendPayload(const QString &sendBoxText, bool asHex)
+QByteArray sendPayload(const QString &sendBoxText, PayloadForm form)
 {
     QString text = sendBoxText;
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     const QByteArray bytes = text.toLocal8Bit();
-    return asHex ? HexToStr(bytes) : bytes;
+    return form == PayloadForm::Hex ? HexToStr(bytes) : bytes;
 }
 
 namespace {
@@ -42,9 +42,9 @@ QString textOf(const QByteArray &payload)
 
 } // namespace
 
-QString logText(const QByteArray &payload, bool asHex)
+QString logText(const QByteArray &payload, PayloadForm form)
 {
-    return asHex ? QString::fromLatin1(StrToHex(payload)) : textOf(payload);
+    return form == PayloadForm::Hex ? QString::fromLatin1(StrToHex(payload)) : textOf(payload);
 }
 
 QString peerEntry(const std::string &ip, std::uint16_t port)

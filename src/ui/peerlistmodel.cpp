@@ -1,4 +1,4 @@
-#include "peerlistmodel.h"
+#include "ui/peerlistmodel.h"
 
 #include <QSize>
 

@@ -1,4 +1,4 @@
-#include "receivelog.h"
+#include "ui/receivelog.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

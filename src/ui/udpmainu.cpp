@@ -1,11 +1,11 @@
-#include "udpmainu.h"
+#include "ui/udpmainu.h"
 
-#include "messageboxes.h"
-#include "payloadtext.h"
-#include "peerlistmodel.h"
-#include "receivelog.h"
+#include "ui/messageboxes.h"
+#include "ui/payloadtext.h"
+#include "ui/peerlistmodel.h"
+#include "ui/receivelog.h"
 
-#include "integertext.h"
+#include "net/integertext.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -52,6 +52,11 @@ std::int32_t portFromText(const QString &text)
     if (!port)
         throw std::invalid_argument("not an integer");
     return *port;
+}
+
+PayloadForm formOf(const QCheckBox *hexBox)
+{
+    return hexBox->isChecked() ? PayloadForm::Hex : PayloadForm::Text;
 }
 
 QFont windowFont()
@@ -373,7 +378,7 @@ void TForm1::Button6Click()
 void TForm1::Button3Click()
 {
     runOrShowFailure([this] {
-        const QByteArray payload = sendPayload(sndmemo->toPlainText(), CheckBox1->isChecked());
+        const QByteArray payload = sendPayload(sndmemo->toPlainText(), formOf(CheckBox1));
         const std::int32_t port = portFromText(rprt->text());
         const std::string host = rip->text().toLocal8Bit().toStdString();
         IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));
@@ -389,7 +394,7 @@ void TForm1::IdUDPServer1UDPRead(net::UdpServer &Sender, std::string_view AData,
     try {
         m_pendingPeers.append(peerEntry(ABinding.PeerIP, ABinding.PeerPort));
         const QByteArray payload(AData.data(), qsizetype(AData.size()));
-        m_log->append(logText(payload, CheckBox2->isChecked()));
+        m_log->append(logText(payload, formOf(CheckBox2)));
         if (!m_receiveBatch->isActive())
             m_receiveBatch->start();
     } catch (...) {

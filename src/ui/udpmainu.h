@@ -1,7 +1,9 @@
 #pragma once
 
-#include "ipwatch.h"
-#include "udpserver.h"
+#include "ui/hexcodec.h"
+
+#include "net/ipwatch.h"
+#include "net/udpserver.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -18,12 +20,6 @@ class QListView;
 class PeerListModel;
 class QTimer;
 class ReceiveLog;
-
-// Hex text to bytes: spaces are dropped, an odd count gets a "0" appended,
-// pairs are read from the start and the first unreadable pair ends the result.
-QByteArray HexToStr(const QByteArray &hexText);
-// Bytes to hex text: two upper-case digits and one space per byte.
-QByteArray StrToHex(const QByteArray &bytes);
 
 // The main window: the UDP endpoint's controls, the send box, the receive log
 // and the list of senders.

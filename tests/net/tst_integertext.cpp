@@ -1,4 +1,4 @@
-#include "integertext.h"
+#include "net/integertext.h"
 
 #include <QByteArray>
 #include <QTest>

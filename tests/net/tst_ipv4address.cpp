@@ -1,4 +1,4 @@
-#include "ipv4address.h"
+#include "net/ipv4address.h"
 
 #include <QByteArray>
 #include <QTest>

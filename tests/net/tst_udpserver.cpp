@@ -1,6 +1,6 @@
 #include "loopback.h"
-#include "socketerror.h"
-#include "udpserver.h"
+#include "net/socketerror.h"
+#include "net/udpserver.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Runs in a network namespace of its own (only loopback up): it tries a
 // broadcast and asks the system resolver about a name.
-#include "socketerror.h"
-#include "udpserver.h"
+#include "net/socketerror.h"
+#include "net/udpserver.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "loopback.h"
-#include "udpserver.h"
+#include "net/udpserver.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "udpmainu.h"
+#include "ui/udpmainu.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

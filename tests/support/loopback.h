@@ -3,8 +3,8 @@
 // Helpers for endpoint tests: run hand-overs as the window's event loop does,
 // and a plain UDP socket on 127.0.0.1 to talk to the endpoint.
 
-#include "udpserver.h"
-#include "udpsocket.h"
+#include "net/udpserver.h"
+#include "net/udpsocket.h"
 
 #include <chrono>
 #include <cstdint>

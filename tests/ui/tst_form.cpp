@@ -1,7 +1,7 @@
 #include "windowtestmain.h"
 #include "boxwatcher.h"
-#include "messageboxes.h"
-#include "udpmainu.h"
+#include "ui/messageboxes.h"
+#include "ui/udpmainu.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "windowtestmain.h"
 #include "formfixture.h"
-#include "peerlistmodel.h"
-#include "receivelog.h"
+#include "ui/peerlistmodel.h"
+#include "ui/receivelog.h"
 
 #include <QScrollBar>
 #include <QTextBlock>
