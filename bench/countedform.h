@@ -13,10 +13,8 @@ public:
             return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}};
         });
         show();
-        IdUDPServer1.setOnUDPRead([this](auto &sender, auto data, const auto &binding) {
-            ++shown;
-            IdUDPServer1UDPRead(sender, data, binding);
-        });
+        // Counts each datagram handed to the window.
+        QObject::connect(&IdUDPServer1, &UdpEndpoint::UDPRead, this, [this] { ++shown; });
     }
 
     long shown = 0;

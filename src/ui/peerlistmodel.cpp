@@ -37,7 +37,7 @@ QString PeerListModel::entry(int row) const
     return m_entries[static_cast<std::size_t>(row)];
 }
 
-void PeerListModel::append(const QStringList &entries)
+int PeerListModel::append(const QStringList &entries)
 {
     // Of a batch larger than the list can hold, only the newest can stay.
     const int keep = std::min<int>(entries.size(), m_capacity);
@@ -48,11 +48,12 @@ void PeerListModel::append(const QStringList &entries)
         endRemoveRows();
     }
     if (keep == 0)
-        return;
+        return std::max(overflow, 0);
     const int first = rowCount();
     beginInsertRows({}, first, first + keep - 1);
     m_entries.insert(m_entries.end(), entries.end() - keep, entries.end());
     endInsertRows();
+    return std::max(overflow, 0);
 }
 
 void PeerListModel::clear()

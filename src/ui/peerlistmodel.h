@@ -22,7 +22,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     QString entry(int row) const;
-    void append(const QStringList &entries);
+    // Returns how many of the oldest entries made room for the new ones.
+    int append(const QStringList &entries);
     void clear();
 
 private:

@@ -1,59 +1,75 @@
 #include "ui/receivelog.h"
 
+#include "ui/follownewest.h"
+
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include <algorithm>
 
-ReceiveLog::ReceiveLog(QPlainTextEdit *box, QObject *parent)
-    : QObject(parent)
-    , m_box(box)
+ReceiveLog::ReceiveLog(QPlainTextEdit *box)
+    : m_box(box)
 {
     // An undo history would keep every trimmed line alive.
     m_box->setUndoRedoEnabled(false);
 }
 
-void ReceiveLog::append(const QString &line)
+void ReceiveLog::append(const QString &entry)
 {
-    m_pending.append(line);
-    m_pendingCharacters += line.size();
-    // Lines beyond what the log keeps would be trimmed on arrival anyway.
-    if (m_pending.size() > 2 * KeptLines || m_pendingCharacters > 2 * KeptCharacters) {
-        qsizetype drop = m_pending.size() - KeptLines;
-        for (qsizetype i = 0; i < drop; ++i)
-            m_pendingCharacters -= m_pending[i].size();
-        m_pending.erase(m_pending.begin(), m_pending.begin() + drop);
-    }
+    const qsizetype lines = entry.count(QLatin1Char('\n')) + 1;
+    m_pending.push_back({entry, lines});
+    m_pendingLines += lines;
+    m_pendingCharacters += entry.size() + 1;
+    // Entries beyond what the box keeps would be cut on arrival anyway.
+    while (m_pending.size() > 1
+           && (m_pendingLines > KeptLines || m_pendingCharacters > KeptCharacters))
+        dropOldestPending();
+}
+
+void ReceiveLog::dropOldestPending()
+{
+    m_pendingLines -= m_pending.front().lines;
+    m_pendingCharacters -= m_pending.front().text.size() + 1;
+    m_pending.pop_front();
 }
 
 void ReceiveLog::flush()
 {
-    if (m_pending.isEmpty())
+    if (m_pending.empty())
         return;
-    QScrollBar *bar = m_box->verticalScrollBar();
-    const bool following = bar->value() >= bar->maximum();
+    FollowNewest follow(m_box);
 
-    // Each line goes on a line of its own: into the last line when that is
+    // Each entry goes on a line of its own: into the last line when that is
     // empty, and after a line break when it is not.
     QTextDocument *document = m_box->document();
     const bool lastLineEmpty = document->lastBlock().length() <= 1;
-    const QString joined = m_pending.join(QLatin1Char('\n'));
+    QString joined;
+    joined.reserve(m_pendingCharacters + 1);
+    bool breakFirst = !lastLineEmpty;
+    for (const Entry &entry : m_pending) {
+        if (breakFirst)
+            joined += QLatin1Char('\n');
+        joined += entry.text;
+        breakFirst = true;
+    }
+    if (lastLineEmpty)
+        joined += QLatin1Char('\n');
     QTextCursor end(document);
     end.movePosition(QTextCursor::End);
-    end.insertText(lastLineEmpty ? joined + QLatin1Char('\n') : QLatin1Char('\n') + joined);
+    end.insertText(joined);
+    m_shownEntries += qint64(m_pending.size());
     m_pending.clear();
+    m_pendingLines = 0;
     m_pendingCharacters = 0;
 
-    trimIfFull();
-    if (following)
-        bar->setValue(bar->maximum());
+    follow.removedAbove(trimIfFull());
 }
 
 void ReceiveLog::clear()
 {
     m_pending.clear();
+    m_pendingLines = 0;
     m_pendingCharacters = 0;
     m_box->clear();
 }
@@ -61,38 +77,34 @@ void ReceiveLog::clear()
 // Trimming a document line by line from the front costs tens of
 // microseconds a line, so the log grows to twice its caps and is then cut
 // back in one go: one removal of everything before the first kept line, in a
-// single edit block. Rebuilding the document from its newest part instead
-// costs several times as much (the whole text is copied out and laid in
-// again), long enough to hold up the window under a flood.
-void ReceiveLog::trimIfFull()
+// single edit block. Returns the number of lines removed.
+int ReceiveLog::trimIfFull()
 {
     QTextDocument *document = m_box->document();
-    if (document->blockCount() <= 2 * KeptLines && document->characterCount() <= 2 * KeptCharacters)
-        return;
-
-    const int firstKept = document->blockCount() - KeptLines;
-    qsizetype from = document->findBlockByNumber(firstKept).position();
     // The text's length, the document's closing paragraph separator not counted.
-    const qsizetype length = document->characterCount() - 1;
-    if (length - from > KeptCharacters) {
-        const QString text = document->toRawText();
-        const qsizetype lineStart = text.indexOf(QChar::ParagraphSeparator, length - KeptCharacters);
-        from = lineStart < 0 ? length : lineStart + 1;
-    }
-    const int removedBlocks = document->findBlock(int(from)).blockNumber();
+    const int length = document->characterCount() - 1;
+    if (document->blockCount() <= 2 * KeptLines && length <= 2 * KeptCharacters)
+        return 0;
 
-    QScrollBar *bar = m_box->verticalScrollBar();
-    const int firstVisible = bar->value();
+    int from = document->findBlockByNumber(document->blockCount() - int(KeptLines)).position();
+    if (length - from > KeptCharacters) {
+        // The first line that starts within the newest KeptCharacters.
+        const QTextBlock straddling = document->findBlock(length - int(KeptCharacters));
+        from = straddling.position() >= length - KeptCharacters || !straddling.next().isValid()
+                   ? straddling.position()
+                   : straddling.next().position();
+    }
+    const int removedLines = document->findBlock(from).blockNumber();
     const int cursor = m_box->textCursor().position();
 
     QTextCursor removal(document);
     removal.beginEditBlock();
-    removal.setPosition(int(from), QTextCursor::KeepAnchor);
+    removal.setPosition(from, QTextCursor::KeepAnchor);
     removal.removeSelectedText();
     removal.endEditBlock();
 
     QTextCursor restored(document);
-    restored.setPosition(std::clamp<int>(cursor - int(from), 0, document->characterCount() - 1));
+    restored.setPosition(std::clamp(cursor - from, 0, document->characterCount() - 1));
     m_box->setTextCursor(restored);
-    bar->setValue(std::max(0, firstVisible - removedBlocks));
+    return removedLines;
 }

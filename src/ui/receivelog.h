@@ -1,37 +1,52 @@
 #pragma once
 
-#include <QObject>
-#include <QStringList>
+#include <QString>
+
+#include <deque>
 
 class QPlainTextEdit;
 
-// Appends lines to the receive log in batches, so that a flood of datagrams
+// The receive log's text: entries (one per datagram, possibly of several
+// lines) wait until flush() writes them into the box in one edit, so a flood
 // costs one layout and one repaint per batch instead of one per datagram.
-// Keeps the newest lines once the log grows past its caps, and follows the
-// newest line while the view is at the end.
-class ReceiveLog : public QObject
+//
+// What it holds is bounded by what it shows: lines and characters, never
+// entries. Waiting entries beyond one box-full are dropped oldest first, and
+// the box is cut back to its newest KeptLines lines and KeptCharacters
+// characters (whole lines only) once it holds twice as much.
+class ReceiveLog
 {
-    Q_OBJECT
-
 public:
-    static constexpr int KeptLines = 10000;
-    static constexpr qsizetype KeptCharacters = 16 * 1024 * 1024;
+    static constexpr qsizetype KeptLines = 10000;
+    static constexpr qsizetype KeptCharacters = 4 * 1024 * 1024;
 
-    explicit ReceiveLog(QPlainTextEdit *box, QObject *parent = nullptr);
+    explicit ReceiveLog(QPlainTextEdit *box);
 
-    // The line goes after everything the log holds, on a line of its own.
-    void append(const QString &line);
-    // Writes the pending lines into the box now.
+    // The entry goes after everything the log holds, on a line of its own.
+    void append(const QString &entry);
+    // Writes the waiting entries into the box now.
     void flush();
-    // Empties the box, pending lines included.
+    // Empties the box, waiting entries included.
     void clear();
 
-    qsizetype pendingLines() const { return m_pending.size(); }
+    qsizetype pendingLines() const { return m_pendingLines; }
+    qsizetype pendingCharacters() const { return m_pendingCharacters; }
+    // Entries written into the box so far.
+    qint64 shownEntries() const { return m_shownEntries; }
 
 private:
-    void trimIfFull();
+    struct Entry
+    {
+        QString text;
+        qsizetype lines;
+    };
+
+    void dropOldestPending();
+    int trimIfFull();
 
     QPlainTextEdit *m_box;
-    QStringList m_pending;
+    std::deque<Entry> m_pending;
+    qsizetype m_pendingLines = 0;
     qsizetype m_pendingCharacters = 0;
+    qint64 m_shownEntries = 0;
 };

@@ -2,8 +2,7 @@
 
 #include "ui/messageboxes.h"
 #include "ui/payloadtext.h"
-#include "ui/peerlistmodel.h"
-#include "ui/receivelog.h"
+#include "ui/receiveview.h"
 
 #include "net/integertext.h"
 
@@ -15,11 +14,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QSplitter>
-#include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -29,10 +24,6 @@ TForm1 *Form1 = nullptr;
 namespace {
 
 const QString OperationFailed = QStringLiteral("操作失败！");
-
-// How long received datagrams gather before the window shows them: one
-// layout and repaint per batch, not per datagram.
-constexpr int ReceiveBatchMs = 40;
 
 // The user's actions that can fail run whole under this: any failure skips
 // the steps after it and ends in the failure box, with no detail.
@@ -181,9 +172,7 @@ TForm1::TForm1(QWidget *parent)
     Label1 = makeStaticText(Panel1, {288, 24, 150, 13}, QStringLiteral("Power By: tamseludp.org"));
     Label1->setEnabled(false);
 
-    m_peers = new PeerListModel(this);
     ListBox1 = new QListView(GroupBox3);
-    ListBox1->setModel(m_peers);
     ListBox1->setFixedWidth(155);
     ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -194,11 +183,7 @@ TForm1::TForm1(QWidget *parent)
     CheckBox1 = makeCheckBox(Panel2, {24, 16, 89, 17}, QStringLiteral("16进制发送"));
     CheckBox2 = makeCheckBox(Panel3, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
 
-    m_log = new ReceiveLog(revmemo, this);
-    m_receiveBatch = new QTimer(this);
-    m_receiveBatch->setSingleShot(true);
-    m_receiveBatch->setInterval(ReceiveBatchMs);
-    connect(m_receiveBatch, &QTimer::timeout, this, &TForm1::showReceived);
+    m_received = new ReceiveView(revmemo, ListBox1, this);
 
     nameControls();
     describeForAssistiveTools();
@@ -322,19 +307,10 @@ void TForm1::connectHandlers()
     connect(Button6, &QPushButton::clicked, this, guarded(&TForm1::Button6Click));
     connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, listClick = guarded(&TForm1::ListBox1Click)] {
-                if (!m_changingPeers)
+                if (!m_received->changingPeers())
                     listClick();
             });
-
-    IdUDPServer1.setOnUDPRead([this](net::UdpServer &sender, std::string_view data,
-                                     const net::SocketHandle &binding) {
-        IdUDPServer1UDPRead(sender, data, binding);
-    });
-    // Datagrams are handed over whenever the event loop runs, modal boxes'
-    // loops included.
-    auto *handOver = new QSocketNotifier(IdUDPServer1.handOverFd(), QSocketNotifier::Read, this);
-    connect(handOver, &QSocketNotifier::activated, this,
-            [this] { IdUDPServer1.runPendingHandOver(); });
+    connect(&IdUDPServer1, &UdpEndpoint::UDPRead, this, &TForm1::IdUDPServer1UDPRead);
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -385,18 +361,16 @@ void TForm1::Button3Click()
     });
 }
 
-void TForm1::IdUDPServer1UDPRead(net::UdpServer &Sender, std::string_view AData,
+void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, std::string_view AData,
                                  const net::SocketHandle &ABinding)
 {
     Q_UNUSED(Sender);
     if (AData.empty())
         return;
     try {
-        m_pendingPeers.append(peerEntry(ABinding.PeerIP, ABinding.PeerPort));
+        m_received->addPeer(peerEntry(ABinding.PeerIP, ABinding.PeerPort));
         const QByteArray payload(AData.data(), qsizetype(AData.size()));
-        m_log->append(logText(payload, formOf(CheckBox2)));
-        if (!m_receiveBatch->isActive())
-            m_receiveBatch->start();
+        m_received->addLine(logText(payload, formOf(CheckBox2)));
     } catch (...) {
         // A datagram that cannot be shown is dropped.
     }
@@ -404,19 +378,7 @@ void TForm1::IdUDPServer1UDPRead(net::UdpServer &Sender, std::string_view AData,
 
 void TForm1::showReceived()
 {
-    m_receiveBatch->stop();
-    if (!m_pendingPeers.isEmpty()) {
-        // Like the log, the list follows the newest sender while it is
-        // scrolled to its end.
-        const QScrollBar *bar = ListBox1->verticalScrollBar();
-        const bool following = bar->value() >= bar->maximum();
-        const QScopedValueRollback programChange(m_changingPeers, true);
-        m_peers->append(m_pendingPeers);
-        m_pendingPeers.clear();
-        if (following)
-            ListBox1->scrollToBottom();
-    }
-    m_log->flush();
+    m_received->showPending();
 }
 
 void TForm1::ListBox1Click()
@@ -424,19 +386,18 @@ void TForm1::ListBox1Click()
     const QModelIndexList selected = ListBox1->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    const Destination destination = splitPeerEntry(m_peers->entry(selected.first().row()));
+    const Destination destination =
+        splitPeerEntry(m_received->peers().entry(selected.first().row()));
     rip->setText(destination.host);
     rprt->setText(destination.port);
 }
 
 void TForm1::Button4Click()
 {
-    m_log->clear();
+    m_received->clearLog();
 }
 
 void TForm1::Button5Click()
 {
-    const QScopedValueRollback programChange(m_changingPeers, true);
-    m_pendingPeers.clear();
-    m_peers->clear();
+    m_received->clearPeers();
 }

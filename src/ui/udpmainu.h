@@ -1,12 +1,10 @@
 #pragma once
 
 #include "ui/hexcodec.h"
+#include "ui/udpendpoint.h"
 
 #include "net/ipwatch.h"
-#include "net/udpserver.h"
 
-#include <QByteArray>
-#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -17,9 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QListView;
-class PeerListModel;
-class QTimer;
-class ReceiveLog;
+class ReceiveView;
 
 // The main window: the UDP endpoint's controls, the send box, the receive log
 // and the list of senders.
@@ -53,7 +49,7 @@ public:
     QWidget *Panel3;
     QPushButton *Button4;
     QSplitter *Splitter1;
-    net::UdpServer IdUDPServer1;
+    UdpEndpoint IdUDPServer1;
     QLabel *StaticText5;
     QLabel *Label1;
     QListView *ListBox1;
@@ -68,7 +64,7 @@ public slots:
     void Button2Click();
     void Button4Click();
     void Button3Click();
-    void IdUDPServer1UDPRead(net::UdpServer &Sender, std::string_view AData,
+    void IdUDPServer1UDPRead(UdpEndpoint &Sender, std::string_view AData,
                              const net::SocketHandle &ABinding);
     void Button5Click();
     void ListBox1Click();
@@ -87,12 +83,8 @@ private:
     void setUpTabOrder();
     void connectHandlers();
 
-    PeerListModel *m_peers = nullptr;
-    QStringList m_pendingPeers;
-    ReceiveLog *m_log = nullptr;
-    QTimer *m_receiveBatch = nullptr;
+    ReceiveView *m_received = nullptr;
     bool m_shown = false;
-    bool m_changingPeers = false;
 };
 
 extern TForm1 *Form1;

@@ -1,0 +1,69 @@
+#include "ui/receiveview.h"
+
+#include "ui/follownewest.h"
+
+#include <QListView>
+#include <QScopedValueRollback>
+
+ReceiveView::ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent)
+    : QObject(parent)
+    , m_peerView(peers)
+    , m_log(log)
+{
+    m_peerView->setModel(&m_peers);
+    m_batch.setSingleShot(true);
+    m_batch.setInterval(BatchMs);
+    connect(&m_batch, &QTimer::timeout, this, &ReceiveView::showPending);
+}
+
+void ReceiveView::addPeer(const QString &entry)
+{
+    m_pendingPeers.append(entry);
+    // Of more than the list holds only the newest could stay.
+    if (m_pendingPeers.size() > m_peers.capacity())
+        m_pendingPeers.removeFirst();
+    startBatch();
+}
+
+void ReceiveView::addLine(const QString &line)
+{
+    m_log.append(line);
+    startBatch();
+}
+
+void ReceiveView::startBatch()
+{
+    if (!m_batch.isActive())
+        m_batch.start();
+}
+
+void ReceiveView::showPending()
+{
+    m_batch.stop();
+    showPendingPeers();
+    m_log.flush();
+}
+
+void ReceiveView::showPendingPeers()
+{
+    if (m_pendingPeers.isEmpty())
+        return;
+    const QScopedValueRollback programChange(m_changingPeers, true);
+    FollowNewest follow(m_peerView);
+    const int removed = m_peers.append(m_pendingPeers);
+    m_pendingPeers.clear();
+    const bool perPixel = m_peerView->verticalScrollMode() == QAbstractItemView::ScrollPerPixel;
+    follow.removedAbove(perPixel ? removed * PeerListModel::RowHeight : removed);
+}
+
+void ReceiveView::clearLog()
+{
+    m_log.clear();
+}
+
+void ReceiveView::clearPeers()
+{
+    const QScopedValueRollback programChange(m_changingPeers, true);
+    m_pendingPeers.clear();
+    m_peers.clear();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui/peerlistmodel.h"
+#include "ui/receivelog.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+class QListView;
+class QPlainTextEdit;
+
+// What the window shows of received datagrams: the receive log and the peer
+// list. Datagrams handed in gather for a short while and are then shown in
+// one batch, so a flood costs one layout and repaint per batch, not per
+// datagram.
+class ReceiveView : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long received datagrams gather before they are shown.
+    static constexpr int BatchMs = 40;
+
+    ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent = nullptr);
+
+    void addPeer(const QString &entry);
+    void addLine(const QString &line);
+
+    // True while the view itself changes the list, so that a selection moved
+    // by removed rows is not taken for the user's pick.
+    bool changingPeers() const { return m_changingPeers; }
+    const PeerListModel &peers() const { return m_peers; }
+    const ReceiveLog &log() const { return m_log; }
+
+public slots:
+    // Shows what has gathered since the last batch.
+    void showPending();
+    void clearLog();
+    void clearPeers();
+
+private:
+    void startBatch();
+    void showPendingPeers();
+
+    QListView *m_peerView;
+    PeerListModel m_peers;
+    QStringList m_pendingPeers;
+    ReceiveLog m_log;
+    QTimer m_batch;
+    bool m_changingPeers = false;
+};
