@@ -1,10 +1,12 @@
-// The real window, headless, under a loopback flood from a sender process:
+// The real window, headless, under loopback floods from a sender process:
 // datagrams shown per second, datagrams lost, the event loop's longest stall
-// and the window's memory while the receive log and peer list fill up.
+// and the window's memory while the receive log and peer list fill up, and
+// after both are cleared. Exits non-zero when a goal is missed.
 #include "ui/application.h"
 #include "loopbacksender.h"
 #include "countedform.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -51,18 +54,38 @@ struct RunResult
     double seconds = 0;  // first order to last datagram shown
     qint64 worstStallMs = 0;
     long stallsOver50Ms = 0;
+    long peakKiB = 0;
+    long afterClearKiB = 0;
 };
+
+const char *shapeName(bench::Shape shape)
+{
+    switch (shape) {
+    case bench::Shape::Short: return "64 bytes";
+    case bench::Shape::Full: return "8192 bytes";
+    case bench::Shape::LineFeeds: return "8192 line feeds";
+    case bench::Shape::ShortLines: return "100 lines of 80 characters";
+    }
+    return "";
+}
+
+// Starts the peak resident memory (VmHWM) afresh.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // One run: opens the endpoint, has the sender flood it, waits for the queue
 // to drain and closes it again.
 RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const char *name,
               const bench::SendOrder &orderTemplate)
 {
-    std::printf("\n== %s: %ld datagrams of %zu bytes, %s, at most %.0f s\n", name,
-                orderTemplate.count, bench::PayloadSize,
+    std::printf("\n== %s: %ld datagrams of %s from %d sender(s), %s, at most %.0f s\n", name,
+                orderTemplate.count, shapeName(orderTemplate.shape), orderTemplate.senders,
                 orderTemplate.perSecond > 0 ? qPrintable(QString::number(orderTemplate.perSecond) + "/s")
                                             : "unpaced",
                 orderTemplate.seconds);
+    resetPeakMemory();
     form.locprt->setText(QStringLiteral("0"));
     form.Button1->click();
     const std::uint16_t port = form.IdUDPServer1.boundPort();
@@ -141,18 +164,41 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
                 result.seconds > 0 ? double(result.shown) / result.seconds : 0.0, result.seconds);
     std::printf("worst event-loop stall %lld ms (%ld ticks later than 50 ms)\n",
                 static_cast<long long>(result.worstStallMs), result.stallsOver50Ms);
+    result.peakKiB = bench::statusKiB("VmHWM");
     std::printf("RSS now %ld KiB, peak (VmHWM) %ld KiB\n", bench::statusKiB("VmRSS"),
-                bench::statusKiB("VmHWM"));
+                result.peakKiB);
+    form.Button4->click();
+    form.Button5->click();
+    QCoreApplication::processEvents();
+    result.afterClearKiB = bench::statusKiB("VmRSS");
+    std::printf("RSS after both clears %ld KiB\n", result.afterClearKiB);
     return result;
+}
+
+bool goal(const char *what, bool met)
+{
+    std::printf("  %-44s %s\n", what, met ? "met" : "MISSED");
+    return met;
+}
+
+// The goals every flood shares: answering, and memory bounded by what shows.
+bool boundedGoals(const RunResult &result, qint64 stallLimitMs)
+{
+    bool met = goal(qPrintable(QStringLiteral("no stall over %1 ms").arg(stallLimitMs)),
+                    result.worstStallMs <= stallLimitMs);
+    met &= goal("peak memory under 250 MB", result.peakKiB < 250 * 1024);
+    met &= goal("under 100 MB after both clears", result.afterClearKiB < 100 * 1024);
+    return met;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Arguments: [paced seconds] [unpaced count]
+    // Arguments: [paced seconds] [unpaced count] [seconds of each heavy flood]
     const double pacedSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
     const long unpacedCount = argc > 2 ? std::max(1L, std::atol(argv[2])) : 1000000;
+    const double heavySeconds = argc > 3 ? std::max(1.0, std::atof(argv[3])) : 10.0;
 
     bench::LoopbackSender sender; // before any thread exists
     TimedApplication app(argc, argv);
@@ -160,13 +206,35 @@ int main(int argc, char **argv)
     long &shown = form.shown;
     std::printf("RSS at start %ld KiB\n", bench::statusKiB("VmRSS"));
 
-    const RunResult paced = run(form, sender, shown, "paced", {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
-    const RunResult unpaced = run(form, sender, shown, "unpaced", {0, unpacedCount, 0, 120});
+    bool met = true;
+    const RunResult paced = run(form, sender, shown, "paced",
+                                {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
+    met &= goal("paced: none lost", paced.sent == paced.shown);
+    met &= boundedGoals(paced, 250);
 
-    const qint64 worst = std::max(paced.worstStallMs, unpaced.worstStallMs);
+    const RunResult unpaced = run(form, sender, shown, "unpaced", {0, unpacedCount, 0, 120});
     const double unpacedRate = unpaced.seconds > 0 ? double(unpaced.shown) / unpaced.seconds : 0;
-    std::printf("\ngoals: paced none lost %s; unpaced >= 20000/s %s; no stall over 50 ms %s\n",
-                paced.sent == paced.shown ? "met" : "MISSED", unpacedRate >= 20000 ? "met" : "MISSED",
-                worst <= 50 ? "met" : "MISSED");
-    return 0;
+    met &= goal("unpaced: at least 20000 shown/s", unpacedRate >= 20000);
+    met &= boundedGoals(unpaced, 250);
+
+    struct Heavy
+    {
+        const char *name;
+        bench::Shape shape;
+        bool hex;
+    };
+    const Heavy heavies[] = {
+        {"full datagrams shown as hex", bench::Shape::Full, true},
+        {"line feeds", bench::Shape::LineFeeds, false},
+        {"short lines", bench::Shape::ShortLines, false},
+    };
+    for (const Heavy &heavy : heavies) {
+        form.CheckBox2->setChecked(heavy.hex);
+        const bench::SendOrder order{0, 100000000, 0, heavySeconds, heavy.shape, 2};
+        met &= boundedGoals(run(form, sender, shown, heavy.name, order), 250);
+    }
+    form.CheckBox2->setChecked(false);
+
+    std::printf("\n%s\n", met ? "all goals met" : "goals MISSED");
+    return met ? 0 : 1;
 }

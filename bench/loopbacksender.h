@@ -1,7 +1,7 @@
 #pragma once
 // A sender process for the window benches: forked before any thread or Qt
-// object exists, it waits for orders on a pipe and sends 64-byte datagrams to
-// 127.0.0.1 only. Every order is bounded by a count and a time limit; the
+// object exists, it waits for orders on a pipe and sends datagrams of the
+// ordered shape, from one or more sockets in turn, to 127.0.0.1 only. Every order is bounded by a count and a time limit; the
 // process ends when the pipe closes or its parent dies.
 #include <chrono>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,7 +22,35 @@
 
 namespace bench {
 
-constexpr std::size_t PayloadSize = 64;
+enum class Shape {
+    Short,       // 64 bytes of 'x'
+    Full,        // 8192 bytes, every byte value
+    LineFeeds,   // 8192 line feeds
+    ShortLines,  // 100 lines of 80 characters
+};
+
+inline std::string payloadOf(Shape shape)
+{
+    switch (shape) {
+    case Shape::Short:
+        return std::string(64, 'x');
+    case Shape::Full: {
+        std::string bytes(8192, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i);
+        return bytes;
+    }
+    case Shape::LineFeeds:
+        return std::string(8192, '\n');
+    case Shape::ShortLines: {
+        std::string lines;
+        for (int i = 0; i < 100; ++i)
+            lines += std::string(80, char('a' + i % 26)) + '\n';
+        return lines;
+    }
+    }
+    return {};
+}
 
 struct SendOrder
 {
@@ -29,6 +58,8 @@ struct SendOrder
     long count = 0;      // at most this many datagrams
     long perSecond = 0;  // 0: as fast as the socket takes them
     double seconds = 0;  // and for at most this long
+    Shape shape = Shape::Short;
+    int senders = 1;     // sockets taking turns, each its own sender port
 };
 
 class LoopbackSender
@@ -114,10 +145,12 @@ private:
     static void serve(int orders, int results)
     {
         using Clock = std::chrono::steady_clock;
-        const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const std::string payload(PayloadSize, 'x');
         SendOrder order;
         while (readAll(orders, &order, sizeof order)) {
+            const std::string payload = payloadOf(order.shape);
+            std::vector<int> sockets;
+            for (int i = 0; i < std::max(1, order.senders); ++i)
+                sockets.push_back(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
             sockaddr_in to{};
             to.sin_family = AF_INET;
             to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -137,14 +170,16 @@ private:
                     if (due > now)
                         std::this_thread::sleep_until(due);
                 }
+                const int socket = sockets[std::size_t(i) % sockets.size()];
                 if (::sendto(socket, payload.data(), payload.size(), 0,
                              reinterpret_cast<const sockaddr *>(&to), sizeof to)
                     == ssize_t(payload.size()))
                     ++sent;
             }
+            for (const int socket : sockets)
+                ::close(socket);
             writeAll(results, &sent, sizeof sent);
         }
-        ::close(socket);
     }
 
     pid_t m_child = -1;

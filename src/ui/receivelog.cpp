@@ -36,6 +36,17 @@ void ReceiveLog::dropOldestPending()
 
 void ReceiveLog::flush()
 {
+    write(m_pendingCharacters);
+}
+
+bool ReceiveLog::flushBatch()
+{
+    write(BatchCharacters);
+    return !m_pending.empty();
+}
+
+void ReceiveLog::write(qsizetype maxCharacters)
+{
     if (m_pending.empty())
         return;
     FollowNewest follow(m_box);
@@ -45,23 +56,23 @@ void ReceiveLog::flush()
     QTextDocument *document = m_box->document();
     const bool lastLineEmpty = document->lastBlock().length() <= 1;
     QString joined;
-    joined.reserve(m_pendingCharacters + 1);
+    joined.reserve(std::min(m_pendingCharacters, maxCharacters + 64 * 1024) + 1);
     bool breakFirst = !lastLineEmpty;
-    for (const Entry &entry : m_pending) {
+    qint64 written = 0;
+    while (!m_pending.empty() && (written == 0 || joined.size() < maxCharacters)) {
         if (breakFirst)
             joined += QLatin1Char('\n');
-        joined += entry.text;
+        joined += m_pending.front().text;
         breakFirst = true;
+        dropOldestPending();
+        ++written;
     }
     if (lastLineEmpty)
         joined += QLatin1Char('\n');
     QTextCursor end(document);
     end.movePosition(QTextCursor::End);
     end.insertText(joined);
-    m_shownEntries += qint64(m_pending.size());
-    m_pending.clear();
-    m_pendingLines = 0;
-    m_pendingCharacters = 0;
+    m_shownEntries += written;
 
     follow.removedAbove(trimIfFull());
 }
@@ -75,15 +86,15 @@ void ReceiveLog::clear()
 }
 
 // Trimming a document line by line from the front costs tens of
-// microseconds a line, so the log grows to twice its caps and is then cut
-// back in one go: one removal of everything before the first kept line, in a
-// single edit block. Returns the number of lines removed.
+// microseconds a line, so the log grows by a batch past its caps and is then
+// cut back in one go: one removal of everything before the first kept line,
+// in a single edit block. Returns the number of lines removed.
 int ReceiveLog::trimIfFull()
 {
     QTextDocument *document = m_box->document();
     // The text's length, the document's closing paragraph separator not counted.
     const int length = document->characterCount() - 1;
-    if (document->blockCount() <= 2 * KeptLines && length <= 2 * KeptCharacters)
+    if (document->blockCount() <= 2 * KeptLines && length <= KeptCharacters + BatchCharacters)
         return 0;
 
     int from = document->findBlockByNumber(document->blockCount() - int(KeptLines)).position();

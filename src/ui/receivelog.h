@@ -13,12 +13,15 @@ class QPlainTextEdit;
 // What it holds is bounded by what it shows: lines and characters, never
 // entries. Waiting entries beyond one box-full are dropped oldest first, and
 // the box is cut back to its newest KeptLines lines and KeptCharacters
-// characters (whole lines only) once it holds twice as much.
+// characters (whole lines only) once it holds a batch more than that.
 class ReceiveLog
 {
 public:
     static constexpr qsizetype KeptLines = 10000;
     static constexpr qsizetype KeptCharacters = 4 * 1024 * 1024;
+    // Writing text into the box costs about its length; one batch writes at
+    // most this much, so the window answers in between.
+    static constexpr qsizetype BatchCharacters = 256 * 1024;
 
     explicit ReceiveLog(QPlainTextEdit *box);
 
@@ -26,6 +29,9 @@ public:
     void append(const QString &entry);
     // Writes the waiting entries into the box now.
     void flush();
+    // Writes the oldest waiting entries, about one batch of characters (at
+    // least one entry). Returns whether any are still waiting.
+    bool flushBatch();
     // Empties the box, waiting entries included.
     void clear();
 
@@ -42,6 +48,7 @@ private:
     };
 
     void dropOldestPending();
+    void write(qsizetype maxCharacters);
     int trimIfFull();
 
     QPlainTextEdit *m_box;

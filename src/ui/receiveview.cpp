@@ -12,8 +12,7 @@ ReceiveView::ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent)
 {
     m_peerView->setModel(&m_peers);
     m_batch.setSingleShot(true);
-    m_batch.setInterval(BatchMs);
-    connect(&m_batch, &QTimer::timeout, this, &ReceiveView::showPending);
+    connect(&m_batch, &QTimer::timeout, this, &ReceiveView::showBatch);
 }
 
 void ReceiveView::addPeer(const QString &entry)
@@ -34,7 +33,7 @@ void ReceiveView::addLine(const QString &line)
 void ReceiveView::startBatch()
 {
     if (!m_batch.isActive())
-        m_batch.start();
+        m_batch.start(BatchMs);
 }
 
 void ReceiveView::showPending()
@@ -42,6 +41,15 @@ void ReceiveView::showPending()
     m_batch.stop();
     showPendingPeers();
     m_log.flush();
+}
+
+// A flood of long lines can leave more text waiting than one batch writes;
+// the rest follows as soon as the event loop has answered whatever waits.
+void ReceiveView::showBatch()
+{
+    showPendingPeers();
+    if (m_log.flushBatch())
+        m_batch.start(0);
 }
 
 void ReceiveView::showPendingPeers()

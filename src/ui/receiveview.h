@@ -34,12 +34,13 @@ public:
     const ReceiveLog &log() const { return m_log; }
 
 public slots:
-    // Shows what has gathered since the last batch.
+    // Shows everything that has gathered, at once.
     void showPending();
     void clearLog();
     void clearPeers();
 
 private:
+    void showBatch();
     void startBatch();
     void showPendingPeers();
 

@@ -2,7 +2,10 @@
 #include "formfixture.h"
 #include "ui/peerlistmodel.h"
 #include "ui/receivelog.h"
+#include "ui/receiveview.h"
 
+#include <QAbstractItemModelTester>
+#include <QListView>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -18,6 +21,46 @@ void receive(TForm1 &form, const QString &text, std::uint16_t port)
                              binding);
 }
 
+// The text of line l of datagram d, exactly length characters long when that
+// leaves room for its "d.l:" label, so that a line cut short shows.
+QString numberedLine(int d, int l, int length)
+{
+    QString line = QStringLiteral("%1.%2:").arg(d).arg(l);
+    if (line.size() < length)
+        line += QString(length - line.size(), QLatin1Char('x'));
+    return line;
+}
+
+QString datagramText(int d, int lines, int length)
+{
+    QStringList text;
+    for (int l = 0; l < lines; ++l)
+        text << numberedLine(d, l, length);
+    return text.join(QLatin1Char('\n'));
+}
+
+// A receive view on a shown log and list, as in the window.
+struct ViewFixture
+{
+    ViewFixture()
+    {
+        log.resize(262, 266);
+        peers.resize(155, 266);
+        log.show();
+        peers.show();
+    }
+
+    QPlainTextEdit log;
+    QListView peers;
+    ReceiveView view{&log, &peers};
+};
+
+// The entry shown at the top of a list view.
+QString topEntry(const QListView &view)
+{
+    return view.indexAt(QPoint(2, 2)).data().toString();
+}
+
 } // namespace
 
 class TestReceiveView : public QObject
@@ -25,6 +68,66 @@ class TestReceiveView : public QObject
     Q_OBJECT
 
 private slots:
+    void logKeepsNewestWholeLinesWithinCaps_data()
+    {
+        QTest::addColumn<int>("linesPerDatagram");
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<int>("datagrams");
+        QTest::addColumn<int>("datagramsPerBatch");
+
+        QTest::newRow("short lines past the line cap") << 1 << 10 << 25000 << 1000;
+        QTest::newRow("long lines past the character cap") << 1 << 24576 << 400 << 10;
+        QTest::newRow("many lines in one datagram") << 8193 << 0 << 12 << 1;
+        QTest::newRow("mixed") << 100 << 80 << 300 << 7;
+        QTest::newRow("one huge batch of long lines") << 1 << 24576 << 2000 << 2000;
+        QTest::newRow("one huge batch of short lines") << 1 << 8 << 60000 << 60000;
+    }
+
+    void logKeepsNewestWholeLinesWithinCaps()
+    {
+        QFETCH(int, linesPerDatagram);
+        QFETCH(int, lineLength);
+        QFETCH(int, datagrams);
+        QFETCH(int, datagramsPerBatch);
+
+        QPlainTextEdit box;
+        box.resize(262, 266);
+        box.show();
+        ReceiveLog log(&box);
+        for (int d = 0; d < datagrams; ++d) {
+            log.append(datagramText(d, linesPerDatagram, lineLength));
+            QVERIFY(log.pendingLines() <= ReceiveLog::KeptLines + linesPerDatagram);
+            QVERIFY(log.pendingCharacters() <= ReceiveLog::KeptCharacters + 8 * 24576);
+            if (d % datagramsPerBatch == datagramsPerBatch - 1)
+                log.flushBatch();
+        }
+        log.flush();
+
+        QTextDocument *document = box.document();
+        QVERIFY(document->blockCount() <= 2 * ReceiveLog::KeptLines + 1);
+        QVERIFY(document->characterCount()
+                <= ReceiveLog::KeptCharacters + ReceiveLog::BatchCharacters + 2 * 24576);
+        const qsizetype totalLines = qsizetype(datagrams) * linesPerDatagram;
+        const qsizetype longest = std::max<qsizetype>(lineLength, 12) + 1;
+        const qsizetype expectedAtLeast =
+            std::min({totalLines, ReceiveLog::KeptLines, ReceiveLog::KeptCharacters / longest});
+        QVERIFY2(document->blockCount() - 1 >= expectedAtLeast,
+                 qPrintable(QString::number(document->blockCount())));
+
+        // Every kept line is whole, and they run on to the newest without a gap.
+        QTextBlock block = document->lastBlock();
+        QCOMPARE(block.text(), QString());
+        int d = datagrams - 1;
+        int l = linesPerDatagram - 1;
+        for (block = block.previous(); block.isValid(); block = block.previous()) {
+            QCOMPARE(block.text(), numberedLine(d, l, lineLength));
+            if (--l < 0) {
+                --d;
+                l = linesPerDatagram - 1;
+            }
+        }
+    }
+
     void logKeepsNewestLinesPastItsCap()
     {
         QPlainTextEdit box;
@@ -82,6 +185,7 @@ private slots:
     void peerListDropsOldestPastItsCap()
     {
         PeerListModel model(nullptr, 100);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList batch;
         for (int i = 0; i < 250; ++i)
             batch << QString::number(i);
@@ -90,23 +194,48 @@ private slots:
         QCOMPARE(model.rowCount(), 100);
         QCOMPARE(model.entry(0), QStringLiteral("150"));
         QCOMPARE(model.entry(99), QStringLiteral("249"));
+        QCOMPARE(model.append(batch), 100);
+        QCOMPARE(model.entry(0), QStringLiteral("150"));
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.append({}), 0);
+    }
+
+    void peerListStaysPutWhileScrolledUpAtItsCap()
+    {
+        ViewFixture fixture;
+        for (int i = 0; i < PeerListModel::DefaultCapacity; ++i)
+            fixture.view.addPeer(QStringLiteral("10.0.0.1:%1").arg(i));
+        fixture.view.showPending();
+        QTRY_VERIFY(fixture.peers.verticalScrollBar()->maximum() > 0);
+        fixture.peers.scrollTo(fixture.peers.model()->index(5000, 0),
+                               QAbstractItemView::PositionAtTop); // the user reads here
+        QTRY_COMPARE(topEntry(fixture.peers), QStringLiteral("10.0.0.1:5000"));
+
+        for (int i = 0; i < 300; ++i)
+            fixture.view.addPeer(QStringLiteral("10.0.0.2:%1").arg(i));
+        fixture.view.showPending();
+        QCOMPARE(fixture.peers.model()->rowCount(), PeerListModel::DefaultCapacity);
+        QCoreApplication::processEvents();
+        QCOMPARE(topEntry(fixture.peers), QStringLiteral("10.0.0.1:5000"));
     }
 
     void listFollowsNewestSenderOnlyFromTheEnd()
     {
-        auto form = makeForm();
+        ViewFixture fixture;
         for (int i = 0; i < 100; ++i)
-            receive(*form, QStringLiteral("x"), std::uint16_t(1000 + i));
-        form->showReceived();
-        QAbstractItemModel *model = form->ListBox1->model();
-        const QRect viewport = form->ListBox1->viewport()->rect();
-        QTRY_VERIFY(viewport.contains(form->ListBox1->visualRect(model->index(99, 0))));
+            fixture.view.addPeer(QStringLiteral("127.0.0.1:%1").arg(1000 + i));
+        fixture.view.showPending();
+        QAbstractItemModel *model = fixture.peers.model();
+        const QRect viewport = fixture.peers.viewport()->rect();
+        QTRY_VERIFY(viewport.contains(fixture.peers.visualRect(model->index(99, 0))));
 
-        form->ListBox1->scrollToTop(); // the user scrolls up to read
+        fixture.peers.scrollToTop(); // the user scrolls up to read
         for (int i = 0; i < 100; ++i)
-            receive(*form, QStringLiteral("x"), 2000);
-        form->showReceived();
-        QVERIFY(viewport.contains(form->ListBox1->visualRect(model->index(0, 0))));
+            fixture.view.addPeer(QStringLiteral("127.0.0.1:2000"));
+        fixture.view.showPending();
+        QCoreApplication::processEvents();
+        QVERIFY(viewport.contains(fixture.peers.visualRect(model->index(0, 0))));
     }
 
     void trimmingNeverCountsAsAPick()
