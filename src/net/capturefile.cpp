@@ -1,0 +1,194 @@
+#include "net/capturefile.h"
+
+#include <pcap/pcap.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace net {
+
+namespace {
+
+constexpr std::size_t Ipv4HeaderSize = 20;
+constexpr std::size_t UdpHeaderSize = 8;
+constexpr std::size_t HeadersSize = Ipv4HeaderSize + UdpHeaderSize;
+constexpr std::size_t MaxPacketSize = HeadersSize + CaptureFile::MaxPayload; // 65535
+constexpr std::uint8_t TimeToLive = 64;
+constexpr std::uint8_t ProtocolUdp = 17;
+// Big enough that a flood costs a write to the system per few hundred
+// datagrams rather than per few dozen.
+constexpr std::size_t StreamBufferSize = 256 * 1024;
+
+void putUint16(unsigned char *at, std::uint16_t value)
+{
+    at[0] = static_cast<unsigned char>(value >> 8);
+    at[1] = static_cast<unsigned char>(value & 0xff);
+}
+
+void putAddress(unsigned char *at, Ipv4Address address)
+{
+    for (std::size_t i = 0; i < address.octets.size(); ++i)
+        at[i] = address.octets[i];
+}
+
+// The one's complement sum of bytes taken as big-endian 16-bit words, the
+// last odd byte padded with zero; not yet folded or complemented.
+std::uint64_t onesComplementSum(const unsigned char *bytes, std::size_t size,
+                                std::uint64_t sum = 0)
+{
+    std::size_t i = 0;
+    for (; i + 1 < size; i += 2)
+        sum += std::uint64_t(bytes[i]) << 8 | bytes[i + 1];
+    if (i < size)
+        sum += std::uint64_t(bytes[i]) << 8;
+    return sum;
+}
+
+std::uint16_t foldedComplement(std::uint64_t sum)
+{
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return static_cast<std::uint16_t>(~sum & 0xffff);
+}
+
+void putIpv4Header(unsigned char *header, const CaptureFile::Datagram &datagram,
+                   std::size_t totalLength, std::uint16_t identification)
+{
+    header[0] = 0x45; // version 4, five 32-bit words
+    header[1] = 0;    // type of service
+    putUint16(header + 2, static_cast<std::uint16_t>(totalLength));
+    putUint16(header + 4, identification);
+    putUint16(header + 6, 0); // not fragmented
+    header[8] = TimeToLive;
+    header[9] = ProtocolUdp;
+    putUint16(header + 10, 0);
+    putAddress(header + 12, datagram.source);
+    putAddress(header + 16, datagram.destination);
+    putUint16(header + 10, foldedComplement(onesComplementSum(header, Ipv4HeaderSize)));
+}
+
+// Expects the payload in place behind the header.
+void putUdpHeader(unsigned char *header, const CaptureFile::Datagram &datagram)
+{
+    const auto udpLength = static_cast<std::uint16_t>(UdpHeaderSize + datagram.payload.size());
+    putUint16(header, datagram.sourcePort);
+    putUint16(header + 2, datagram.destinationPort);
+    putUint16(header + 4, udpLength);
+    putUint16(header + 6, 0);
+
+    unsigned char pseudoHeader[12] = {};
+    putAddress(pseudoHeader, datagram.source);
+    putAddress(pseudoHeader + 4, datagram.destination);
+    pseudoHeader[9] = ProtocolUdp;
+    putUint16(pseudoHeader + 10, udpLength);
+    std::uint64_t sum = onesComplementSum(pseudoHeader, sizeof pseudoHeader);
+    sum = onesComplementSum(header, udpLength, sum);
+    const std::uint16_t checksum = foldedComplement(sum);
+    // A computed zero goes out as all ones; zero itself means "no checksum".
+    putUint16(header + 6, checksum == 0 ? 0xffff : checksum);
+}
+
+std::system_error openFailure(int error, const std::string &path)
+{
+    return std::system_error(error, std::generic_category(), "cannot write " + path);
+}
+
+} // namespace
+
+void CaptureFile::PcapCloser::operator()(pcap *handle) const noexcept
+{
+    pcap_close(handle);
+}
+
+void CaptureFile::DumperCloser::operator()(pcap_dumper *dumper) const noexcept
+{
+    pcap_dump_close(dumper); // closes the stream; a failure here has no one to tell
+}
+
+CaptureFile::CaptureFile(const std::string &path)
+    : m_path(path)
+    , m_packet(MaxPacketSize)
+    , m_streamBuffer(new char[StreamBufferSize])
+{
+    m_pcap.reset(pcap_open_dead_with_tstamp_precision(DLT_RAW, int(MaxPacketSize),
+                                                      PCAP_TSTAMP_PRECISION_NANO));
+    if (!m_pcap)
+        throw openFailure(ENOMEM, path);
+
+    std::FILE *stream = std::fopen(path.c_str(), "wbe");
+    if (!stream)
+        throw openFailure(errno, path);
+    std::setvbuf(stream, m_streamBuffer.get(), _IOFBF, StreamBufferSize);
+    // The dumper owns the stream from here on, and closes it even when it
+    // cannot write the file header.
+    m_dumper.reset(pcap_dump_fopen(m_pcap.get(), stream));
+    if (!m_dumper)
+        throw openFailure(errno ? errno : EIO, path);
+}
+
+CaptureFile::~CaptureFile() = default;
+
+std::FILE *CaptureFile::file() const noexcept
+{
+    return pcap_dump_file(m_dumper.get());
+}
+
+void CaptureFile::fail(int error) noexcept
+{
+    m_error = error ? error : EIO;
+    m_dumper.reset();
+}
+
+bool CaptureFile::write(const Datagram &datagram)
+{
+    if (datagram.payload.size() > MaxPayload)
+        throw std::length_error("datagram payload longer than 65507 bytes");
+    if (failed())
+        return false;
+
+    const std::size_t packetSize = HeadersSize + datagram.payload.size();
+    unsigned char *packet = m_packet.data();
+    datagram.payload.copy(reinterpret_cast<char *>(packet + HeadersSize), datagram.payload.size());
+    putIpv4Header(packet, datagram, packetSize, m_nextIdentification++);
+    putUdpHeader(packet + Ipv4HeaderSize, datagram);
+
+    pcap_pkthdr record{};
+    record.ts.tv_sec = datagram.arrival.tv_sec;
+    record.ts.tv_usec = datagram.arrival.tv_nsec; // nanoseconds in a nanosecond file
+    record.caplen = static_cast<bpf_u_int32>(packetSize);
+    record.len = static_cast<bpf_u_int32>(packetSize);
+    errno = 0;
+    pcap_dump(reinterpret_cast<u_char *>(m_dumper.get()), &record, packet);
+    if (std::ferror(file())) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+bool CaptureFile::flush()
+{
+    if (failed())
+        return false;
+    errno = 0;
+    if (pcap_dump_flush(m_dumper.get()) != 0 || std::ferror(file())) {
+        fail(errno);
+        return false;
+    }
+    // Records written to a removed file would be lost without a word.
+    struct stat status{};
+    if (::fstat(fileno(file()), &status) != 0) {
+        fail(errno);
+        return false;
+    }
+    if (status.st_nlink == 0) {
+        fail(ENOENT);
+        return false;
+    }
+    return true;
+}
+
+} // namespace net

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "net/ipv4address.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pcap;
+struct pcap_dumper;
+
+namespace net {
+
+// A capture file that tcpdump and Wireshark read as it stands: the pcap
+// format with nanosecond time stamps and link type raw IPv4. Each datagram
+// becomes one record, an IPv4 header (TTL 64, protocol UDP, header checksum)
+// and a UDP header (with its checksum) in front of the payload.
+//
+// Meant for one thread: call write() for each datagram and flush() at least
+// once a second. write() only fills a stdio buffer; flush() hands it to the
+// system. The first failure spends the object: from then on write() and
+// flush() do nothing and return false, and the file is closed.
+class CaptureFile
+{
+public:
+    // The largest payload a UDP datagram over IPv4 can carry.
+    static constexpr std::size_t MaxPayload = 65507;
+
+    struct Datagram
+    {
+        timespec arrival{};     // from the system's real-time clock
+        Ipv4Address source;     // the sender
+        std::uint16_t sourcePort = 0;
+        Ipv4Address destination; // the local address; 0.0.0.0 when unknown
+        std::uint16_t destinationPort = 0;
+        std::string_view payload;
+    };
+
+    // Creates path, or empties it when it exists. Throws std::system_error
+    // when the file cannot be opened for writing.
+    explicit CaptureFile(const std::string &path);
+    // Writes what is buffered and closes the file; failures are not reported.
+    ~CaptureFile();
+
+    CaptureFile(const CaptureFile &) = delete;
+    CaptureFile &operator=(const CaptureFile &) = delete;
+
+    // Appends one record. False when the file has failed, now or before.
+    // Throws std::length_error, writing nothing, for a payload longer than
+    // MaxPayload.
+    bool write(const Datagram &datagram);
+    // Hands the buffered records to the system. False when that fails, when
+    // the file has been removed since it was opened, or when it failed before.
+    bool flush();
+
+    bool failed() const noexcept { return m_error != 0; }
+    // The errno of the failure that spent the file; 0 while it works.
+    int error() const noexcept { return m_error; }
+    const std::string &path() const noexcept { return m_path; }
+
+private:
+    struct PcapCloser
+    {
+        void operator()(pcap *handle) const noexcept;
+    };
+    struct DumperCloser
+    {
+        void operator()(pcap_dumper *dumper) const noexcept;
+    };
+
+    std::FILE *file() const noexcept;
+    void fail(int error) noexcept;
+
+    std::string m_path;
+    int m_error = 0;
+    std::uint16_t m_nextIdentification = 0;
+    std::vector<unsigned char> m_packet;
+    // The stdio buffer must outlive the stream that uses it.
+    std::unique_ptr<char[]> m_streamBuffer;
+    std::unique_ptr<pcap, PcapCloser> m_pcap;
+    std::unique_ptr<pcap_dumper, DumperCloser> m_dumper;
+};
+
+} // namespace net

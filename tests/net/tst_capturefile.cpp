@@ -1,0 +1,359 @@
+#include "net/capturefile.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <pcap/pcap.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+using net::CaptureFile;
+using net::Ipv4Address;
+
+namespace {
+
+// A record as libpcap reads it back.
+struct Record
+{
+    timespec stamp{};
+    bpf_u_int32 capturedLength = 0;
+    bpf_u_int32 length = 0;
+    std::string packet;
+};
+
+struct Capture
+{
+    int linkType = -1;
+    int precision = -1;
+    std::vector<Record> records;
+};
+
+Capture readCapture(const std::string &path)
+{
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t *file = pcap_open_offline_with_tstamp_precision(path.c_str(),
+                                                           PCAP_TSTAMP_PRECISION_NANO, error);
+    if (!file)
+        throw std::runtime_error(error);
+    Capture capture;
+    capture.linkType = pcap_datalink(file);
+    capture.precision = pcap_get_tstamp_precision(file);
+    pcap_pkthdr *header = nullptr;
+    const u_char *data = nullptr;
+    int result;
+    while ((result = pcap_next_ex(file, &header, &data)) == 1) {
+        capture.records.push_back({{header->ts.tv_sec, header->ts.tv_usec},
+                                   header->caplen,
+                                   header->len,
+                                   std::string(reinterpret_cast<const char *>(data),
+                                               header->caplen)});
+    }
+    const std::string failure = result == PCAP_ERROR_BREAK ? std::string() : pcap_geterr(file);
+    pcap_close(file);
+    if (!failure.empty())
+        throw std::runtime_error(failure);
+    return capture;
+}
+
+unsigned byteAt(const std::string &bytes, std::size_t at)
+{
+    return static_cast<unsigned char>(bytes[at]);
+}
+
+unsigned uint16At(const std::string &bytes, std::size_t at)
+{
+    return byteAt(bytes, at) << 8 | byteAt(bytes, at + 1);
+}
+
+Ipv4Address addressAt(const std::string &bytes, std::size_t at)
+{
+    Ipv4Address address;
+    for (std::size_t i = 0; i < 4; ++i)
+        address.octets[i] = static_cast<std::uint8_t>(byteAt(bytes, at + i));
+    return address;
+}
+
+// Folds the one's complement sum of big-endian words; a block that carries
+// its own correct checksum folds to 0xffff.
+unsigned foldedSum(const std::string &bytes, unsigned sum = 0)
+{
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        sum += byteAt(bytes, i) << 8 | (i + 1 < bytes.size() ? byteAt(bytes, i + 1) : 0);
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return sum;
+}
+
+std::string textPayload(int size)
+{
+    const std::string line = "Hello, UDP! 0123456789\r\n";
+    std::string text;
+    while (int(text.size()) < size)
+        text += line;
+    text.resize(std::size_t(size));
+    return text;
+}
+
+std::string binaryPayload(int size)
+{
+    std::string bytes(std::size_t(size), '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[std::size_t(i)] = static_cast<char>(i * 7 + 3); // every value, NUL among them
+    return bytes;
+}
+
+Ipv4Address address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
+{
+    return Ipv4Address{{a, b, c, d}};
+}
+
+CaptureFile::Datagram datagram(std::string_view payload)
+{
+    CaptureFile::Datagram d;
+    d.arrival = {1700000000, 123456789};
+    d.source = address(127, 0, 0, 1);
+    d.sourcePort = 40000;
+    d.destination = address(127, 0, 0, 1);
+    d.destinationPort = 8888;
+    d.payload = payload;
+    return d;
+}
+
+} // namespace
+
+class TestCaptureFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsBackAsWritten_data();
+    void readsBackAsWritten();
+    void closingWritesWhatIsBuffered();
+    void openingEmptiesAnExistingFile();
+    void oversizedPayloadThrowsAndWritesNothing();
+
+    void openingUnwritablePathThrows_data();
+    void openingUnwritablePathThrows();
+    void fullDeviceFails_data();
+    void fullDeviceFails();
+    void removedFileFailsAtFlush();
+
+private:
+    QTemporaryDir m_folder;
+};
+
+void TestCaptureFile::readsBackAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("destination"); // the local address
+
+    QTest::newRow("1 byte text") << QByteArray("A") << "127.0.0.1";
+    QTest::newRow("1 byte binary") << QByteArray(1, '\0') << "127.0.0.1";
+    QTest::newRow("64 bytes text") << QByteArray::fromStdString(textPayload(64)) << "127.0.0.1";
+    QTest::newRow("64 bytes binary") << QByteArray::fromStdString(binaryPayload(64))
+                                     << "0.0.0.0";
+    QTest::newRow("8192 bytes text") << QByteArray::fromStdString(textPayload(8192))
+                                     << "0.0.0.0";
+    QTest::newRow("8192 bytes binary") << QByteArray::fromStdString(binaryPayload(8192))
+                                       << "127.0.0.1";
+    QTest::newRow("odd length binary") << QByteArray::fromStdString(binaryPayload(777))
+                                       << "127.0.0.1";
+    QTest::newRow("empty") << QByteArray() << "127.0.0.1";
+    QTest::newRow("largest") << QByteArray::fromStdString(binaryPayload(CaptureFile::MaxPayload))
+                             << "127.0.0.1";
+}
+
+// The payload comes from two senders in turn, across a second's boundary.
+void TestCaptureFile::readsBackAsWritten()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, destination);
+    const auto local = net::addressFromText(destination.toStdString());
+    QVERIFY(local);
+
+    const std::string_view bytes(payload.constData(), std::size_t(payload.size()));
+    std::vector<CaptureFile::Datagram> written;
+    const struct
+    {
+        Ipv4Address address;
+        std::uint16_t port;
+        timespec arrival;
+    } sends[] = {
+        {address(127, 0, 0, 1), 40001, {1700000000, 999999999}},
+        {address(127, 10, 20, 30), 65535, {1700000001, 0}},
+        {address(127, 0, 0, 1), 40001, {1700000001, 1}},
+        {address(127, 10, 20, 30), 1, {1700000002, 500000000}},
+    };
+    for (const auto &send : sends) {
+        CaptureFile::Datagram d = datagram(bytes);
+        d.arrival = send.arrival;
+        d.source = send.address;
+        d.sourcePort = send.port;
+        d.destination = *local;
+        d.destinationPort = 7777;
+        written.push_back(d);
+    }
+
+    const std::string path = m_folder.filePath("roundtrip.pcap").toStdString();
+    {
+        CaptureFile capture(path);
+        for (const auto &d : written)
+            QVERIFY(capture.write(d));
+        QVERIFY(capture.flush());
+        QVERIFY(!capture.failed());
+        QCOMPARE(capture.error(), 0);
+    }
+
+    const Capture capture = readCapture(path);
+    QCOMPARE(capture.linkType, DLT_RAW);
+    QCOMPARE(capture.precision, PCAP_TSTAMP_PRECISION_NANO);
+    QCOMPARE(capture.records.size(), written.size());
+    const std::size_t packetSize = 28 + bytes.size();
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const Record &record = capture.records[i];
+        const CaptureFile::Datagram &sent = written[i];
+        const std::string &packet = record.packet;
+        QCOMPARE(record.stamp.tv_sec, sent.arrival.tv_sec);
+        QCOMPARE(record.stamp.tv_nsec, sent.arrival.tv_nsec);
+        QCOMPARE(std::size_t(record.capturedLength), packetSize);
+        QCOMPARE(std::size_t(record.length), packetSize);
+        QCOMPARE(packet.size(), packetSize);
+
+        const std::string ipHeader = packet.substr(0, 20);
+        QCOMPARE(byteAt(ipHeader, 0), 0x45u);
+        QCOMPARE(uint16At(ipHeader, 2), unsigned(packetSize));
+        QCOMPARE(uint16At(ipHeader, 6), 0u); // not fragmented
+        QCOMPARE(byteAt(ipHeader, 8), 64u);
+        QCOMPARE(byteAt(ipHeader, 9), 17u);
+        QCOMPARE(foldedSum(ipHeader), 0xffffu);
+        QCOMPARE(addressAt(ipHeader, 12), sent.source);
+        QCOMPARE(addressAt(ipHeader, 16), sent.destination);
+
+        const std::string udp = packet.substr(20);
+        QCOMPARE(uint16At(udp, 0), unsigned(sent.sourcePort));
+        QCOMPARE(uint16At(udp, 2), 7777u);
+        QCOMPARE(uint16At(udp, 4), unsigned(8 + bytes.size()));
+        QVERIFY(uint16At(udp, 6) != 0); // a checksum is given
+        const unsigned pseudoHeader = foldedSum(packet.substr(12, 8)) + 17 + unsigned(udp.size());
+        QCOMPARE(foldedSum(udp, pseudoHeader), 0xffffu);
+        QVERIFY(udp.compare(8, std::string::npos, bytes) == 0);
+    }
+}
+
+void TestCaptureFile::closingWritesWhatIsBuffered()
+{
+    const std::string empty = m_folder.filePath("empty.pcap").toStdString();
+    { CaptureFile capture(empty); }
+    QCOMPARE(readCapture(empty).records.size(), std::size_t(0));
+
+    const std::string unflushed = m_folder.filePath("unflushed.pcap").toStdString();
+    {
+        CaptureFile capture(unflushed);
+        QVERIFY(capture.write(datagram("one")));
+        QVERIFY(capture.write(datagram("two")));
+    }
+    const Capture capture = readCapture(unflushed);
+    QCOMPARE(capture.records.size(), std::size_t(2));
+    QCOMPARE(capture.records[1].packet.substr(28), std::string("two"));
+}
+
+void TestCaptureFile::openingEmptiesAnExistingFile()
+{
+    const std::string path = m_folder.filePath("reused.pcap").toStdString();
+    {
+        CaptureFile capture(path);
+        QVERIFY(capture.write(datagram("old")));
+    }
+    { CaptureFile capture(path); }
+    QCOMPARE(readCapture(path).records.size(), std::size_t(0));
+}
+
+void TestCaptureFile::oversizedPayloadThrowsAndWritesNothing()
+{
+    const std::string path = m_folder.filePath("oversized.pcap").toStdString();
+    const std::string tooLong(CaptureFile::MaxPayload + 1, 'x');
+    {
+        CaptureFile capture(path);
+        QVERIFY_THROWS_EXCEPTION(std::length_error, capture.write(datagram(tooLong)));
+        QVERIFY(!capture.failed());
+        QVERIFY(capture.write(datagram("next")));
+    }
+    const Capture capture = readCapture(path);
+    QCOMPARE(capture.records.size(), std::size_t(1));
+    QCOMPARE(capture.records[0].packet.substr(28), std::string("next"));
+}
+
+void TestCaptureFile::openingUnwritablePathThrows_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("missing folder") << m_folder.filePath("missing/capture.pcap") << ENOENT;
+    QTest::newRow("a folder") << m_folder.path() << EISDIR;
+    QTest::newRow("empty path") << QString() << ENOENT;
+}
+
+void TestCaptureFile::openingUnwritablePathThrows()
+{
+    QFETCH(QString, path);
+    QFETCH(int, error);
+    try {
+        CaptureFile capture(path.toStdString());
+        QFAIL("an unwritable path opened");
+    } catch (const std::system_error &failure) {
+        QCOMPARE(failure.code().value(), error);
+    }
+    QVERIFY(!QFileInfo::exists(path) || QFileInfo(path).isDir());
+}
+
+void TestCaptureFile::fullDeviceFails_data()
+{
+    QTest::addColumn<int>("datagrams");
+    QTest::addColumn<bool>("failsAtWrite");
+
+    QTest::newRow("within the buffer: at flush") << 1 << false;
+    QTest::newRow("past the buffer: at write") << 100 << true;
+}
+
+void TestCaptureFile::fullDeviceFails()
+{
+    QFETCH(int, datagrams);
+    QFETCH(bool, failsAtWrite);
+
+    CaptureFile capture("/dev/full");
+    const std::string payload = binaryPayload(8192);
+    int written = 0;
+    while (written < datagrams && capture.write(datagram(payload)))
+        ++written;
+    QCOMPARE(written < datagrams, failsAtWrite);
+    QVERIFY(!capture.flush());
+    QVERIFY(capture.failed());
+    QCOMPARE(capture.error(), ENOSPC);
+    QVERIFY(!capture.write(datagram("spent")));
+    QVERIFY(!capture.flush());
+}
+
+void TestCaptureFile::removedFileFailsAtFlush()
+{
+    const std::string path = m_folder.filePath("removed.pcap").toStdString();
+    CaptureFile capture(path);
+    QVERIFY(capture.write(datagram("kept")));
+    QVERIFY(capture.flush());
+    QCOMPARE(std::remove(path.c_str()), 0);
+
+    QVERIFY(capture.write(datagram("lost")));
+    QVERIFY(!capture.flush());
+    QVERIFY(capture.failed());
+    QCOMPARE(capture.error(), ENOENT);
+    QVERIFY(!capture.write(datagram("spent")));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
+}
+
+QTEST_APPLESS_MAIN(TestCaptureFile)
+#include "tst_capturefile.moc"
