@@ -12,13 +12,12 @@ struct EndpointCounters
     std::uint64_t droppedQueue = 0;  // dropped by the system: the socket's queue was full
     std::uint64_t droppedLong = 0;   // longer than the endpoint's buffer
     std::uint64_t ignoredEmpty = 0;  // empty datagrams (handed over all the same)
-    std::uint64_t receiveErrors = 0; // failed receives, e.g. the refusal of an earlier send
+    std::uint64_t receiveErrors = 0; // receives the system failed
     std::uint64_t sent = 0;
     std::uint64_t sentBytes = 0;
     std::uint64_t sendFailures = 0;  // datagrams the system refused to send
 
-    // Every datagram that reached the endpoint's port lands in exactly one of
-    // these while the endpoint is open.
+    // Each datagram that reached the endpoint's port counts in one of these.
     std::uint64_t datagramsAccounted() const
     {
         return received + droppedQueue + droppedLong + ignoredEmpty;

@@ -27,8 +27,7 @@ struct Datagram
 // Passes datagrams, one at a time, from the listener thread to the main
 // thread. The listener queues a datagram, makes fd() readable and blocks
 // until the main thread has run it; the main thread runs it from
-// runPending() or while it waits for the listener to end. The endpoint owns
-// the hand-over and its eventfd.
+// runPending() or while it waits for the listener to end.
 class HandOver
 {
 public:

@@ -15,7 +15,7 @@ namespace net {
 // at most WaitSliceMs, receives each datagram into a buffer of bufferSize
 // bytes and hands it over, blocking until the main thread has run it.
 // Datagrams longer than the buffer and receive errors are counted, not handed
-// over. The socket, the hand-over and the counts are the endpoint's.
+// over. Who owns what, and which thread may do what: see udpserver.h.
 class Listener
 {
 public:

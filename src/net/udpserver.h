@@ -113,11 +113,13 @@ public:
     void setHostLookup(HostLookup lookup);
 
     // What the endpoint has counted since it was made or last reset, over all
-    // its openings. While it is open, every datagram that reaches its port is
-    // counted once in datagramsAccounted(). Queue drops are asked of the open
-    // socket now (and of each socket as it closed), so drops after the last
-    // datagram received are in. A send counts when the endpoint's socket sent
-    // it or refused it; a failed look-up or opening is no send.
+    // its openings. A datagram that reaches its port while it is open counts
+    // once in datagramsAccounted(), as soon as the listener has taken it or
+    // the system has dropped it (one still queued when the endpoint closes is
+    // lost uncounted). Queue drops are asked of the open socket now, and of
+    // each socket as it closed, so drops after the last datagram received are
+    // in. A send counts when the socket sent or refused it; a failed look-up
+    // or opening is no send.
     EndpointCounters counters() const;
     // Counts from 0 again.
     void resetCounters();
