@@ -3,6 +3,7 @@
 #include "net/ipv4address.h"
 #include "net/udpsocket.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -11,13 +12,16 @@
 
 namespace net {
 
-// One received datagram while it is being handed over. The bytes belong to
-// the listener, which waits until the hand-over is complete.
+// One received datagram while it is being handed over (its bytes are the
+// listener's buffer; udpserver.h says for how long).
 struct Datagram
 {
     std::string_view data;
     Ipv4Address sender;
     std::uint16_t senderPort = 0;
+    Ipv4Address destination; // the local address it was sent to
+    // When it reached the socket, as the system stamped it.
+    std::chrono::system_clock::time_point arrival{};
 };
 
 // Passes datagrams, one at a time, from the listener thread to the main

@@ -1,18 +1,36 @@
 #include "net/listener.h"
 
+#include "net/reception.h"
 #include "net/socketerror.h"
 
+#include <cerrno>
 #include <system_error>
 
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 namespace net {
 
-Listener::Listener(int socket, HandOver &handOver, std::size_t bufferSize)
+namespace {
+
+// Only the listener writes its counts: a plain load and store will do.
+void add(std::atomic<std::uint64_t> &count, std::uint64_t amount = 1)
+{
+    count.store(count.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+}
+
+bool isReceiveError(int error)
+{
+    // EAGAIN: nothing to take after all (a datagram the system discards at
+    // this point is among its drops); EINTR: nothing was taken.
+    return error != EAGAIN && error != EWOULDBLOCK && error != EINTR;
+}
+
+} // namespace
+
+Listener::Listener(int socket, HandOver &handOver, Counts &counts, std::size_t bufferSize)
     : m_socket(socket)
     , m_handOver(handOver)
+    , m_counts(counts)
     , m_buffer(bufferSize)
     , m_wake(makeEventFd())
 {
@@ -69,19 +87,26 @@ void Listener::loop() noexcept
 
 void Listener::receiveOne()
 {
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    // MSG_TRUNC reports a datagram's real length, so one longer than the
-    // buffer is told apart and dropped whole; MSG_DONTWAIT keeps a datagram
-    // that vanished since the wait from blocking the thread.
-    const ssize_t length = ::recvfrom(m_socket, m_buffer.data(), m_buffer.size(),
-                                      MSG_TRUNC | MSG_DONTWAIT,
-                                      reinterpret_cast<sockaddr *>(&from), &fromLength);
-    if (length < 0 || static_cast<std::size_t>(length) > m_buffer.size())
-        return; // receive errors (a refused earlier send among them) and long datagrams
-    const Datagram datagram{std::string_view(m_buffer.data(), static_cast<std::size_t>(length)),
-                            Ipv4Address::fromNetworkOrder(from.sin_addr.s_addr),
-                            ntohs(from.sin_port)};
+    const Reception got = receiveDatagram(m_socket, m_buffer);
+    if (got.error != 0) {
+        if (isReceiveError(got.error))
+            add(m_counts.receiveErrors);
+        return;
+    }
+    if (got.socketDrops > m_counts.socketDrops.load(std::memory_order_relaxed))
+        m_counts.socketDrops.store(got.socketDrops, std::memory_order_relaxed);
+    if (got.length > m_buffer.size()) {
+        add(m_counts.droppedLong);
+        return;
+    }
+    if (got.length == 0) {
+        add(m_counts.ignoredEmpty);
+    } else {
+        add(m_counts.received);
+        add(m_counts.receivedBytes, got.length);
+    }
+    const Datagram datagram{std::string_view(m_buffer.data(), got.length), got.sender,
+                            got.senderPort, got.destination, got.arrival};
     m_handOver.deliver(datagram);
 }
 

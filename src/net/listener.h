@@ -3,8 +3,9 @@
 #include "net/handover.h"
 #include "net/udpsocket.h"
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -13,15 +14,31 @@ namespace net {
 // The listener thread of an open endpoint: waits on the socket in slices of
 // at most WaitSliceMs, receives each datagram into a buffer of bufferSize
 // bytes and hands it over, blocking until the main thread has run it.
-// Datagrams longer than the buffer and receive errors are dropped silently.
-// The socket stays owned by the caller and must outlive the listener.
+// Datagrams longer than the buffer and receive errors are counted, not handed
+// over. Who owns what, and which thread may do what: see udpserver.h.
 class Listener
 {
 public:
     static constexpr int WaitSliceMs = 1000;
 
+    // What listeners count. They outlive each listener, so they add up over
+    // the endpoint's openings. Only the running listener writes them; any
+    // thread may read them.
+    struct Counts
+    {
+        std::atomic<std::uint64_t> received{0}; // handed over, empty ones not included
+        std::atomic<std::uint64_t> receivedBytes{0};
+        std::atomic<std::uint64_t> droppedLong{0};
+        std::atomic<std::uint64_t> ignoredEmpty{0};
+        std::atomic<std::uint64_t> receiveErrors{0};
+        // The socket's running drop count, as the last datagram received
+        // carried it. Starts at 0 with each socket; set only while no
+        // listener runs.
+        std::atomic<std::uint32_t> socketDrops{0};
+    };
+
     // Starts the thread; throws SocketError when it cannot.
-    Listener(int socket, HandOver &handOver, std::size_t bufferSize);
+    Listener(int socket, HandOver &handOver, Counts &counts, std::size_t bufferSize);
     // Stops a listener still running; hand-overs met meanwhile are dropped.
     ~Listener();
     Listener(const Listener &) = delete;
@@ -39,6 +56,7 @@ private:
 
     int m_socket;
     HandOver &m_handOver;
+    Counts &m_counts;
     std::vector<char> m_buffer;
     FileDescriptor m_wake;
     std::atomic<bool> m_stop{false};

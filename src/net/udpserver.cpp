@@ -5,7 +5,10 @@
 #include "net/socketerror.h"
 #include "net/udpsocket.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
+#include <thread>
 
 #include <sys/socket.h>
 
@@ -15,17 +18,31 @@ struct UdpServer::Impl
 {
     explicit Impl(UdpServer &owner) : self(owner) {}
 
+    bool onOwnerThread() const { return std::this_thread::get_id() == ownerThread; }
     void open();
     void close();
     void handle(const Datagram &datagram);
+    void sendCounted(Ipv4Address address, std::uint16_t port, std::string_view payload);
+    std::uint64_t openSocketDrops() const;
+    EndpointCounters sinceMade() const;
 
     UdpServer &self;
+    const std::thread::id ownerThread = std::this_thread::get_id();
     std::int32_t defaultPort = 0;
+    int requestedQueue = RequestedReceiveBuffer;
     std::vector<SocketHandle> bindings;
     ReadEvent onRead;
     HostLookup lookup = systemLookup;
     HandOver handOver;
     const HandOver::Runner runner = [this](const Datagram &datagram) { handle(datagram); };
+
+    Listener::Counts received;
+    std::uint64_t closedSocketsDrops = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t sentBytes = 0;
+    std::uint64_t sendFailures = 0;
+    EndpointCounters atReset;
+
     // Declared after the socket, so the listener goes first.
     FileDescriptor socket;
     std::unique_ptr<Listener> listener;
@@ -37,9 +54,11 @@ void UdpServer::Impl::open()
 {
     SocketHandle binding;
     binding.Port = static_cast<std::uint16_t>(defaultPort);
-    FileDescriptor bound = openBoundUdpSocket(binding.Port);
-    auto started = std::make_unique<Listener>(bound.get(), handOver, BufferSize);
+    FileDescriptor bound = openBoundUdpSocket(binding.Port, requestedQueue);
     setBroadcast(bound.get(), BroadcastEnabled);
+    // Nothing may fail once the listener runs: it counts from the start.
+    received.socketDrops = 0;
+    auto started = std::make_unique<Listener>(bound.get(), handOver, received, BufferSize);
 
     socket = std::move(bound);
     listener = std::move(started);
@@ -55,6 +74,8 @@ void UdpServer::Impl::close()
     closing = true;
     listener->stop(runner);
     listener.reset();
+    closedSocketsDrops += openSocketDrops();
+    received.socketDrops = 0;
     ::shutdown(socket.get(), SHUT_WR); // errors ignored: a UDP socket is not connected
     socket.reset();
     bindings.clear();
@@ -66,6 +87,8 @@ void UdpServer::Impl::handle(const Datagram &datagram)
     SocketHandle &binding = bindings.front();
     binding.PeerIP = datagram.sender.toString();
     binding.PeerPort = datagram.senderPort;
+    binding.DestinationIP = datagram.destination.toString();
+    binding.ArrivalTime = datagram.arrival;
     if (!onRead)
         return;
     ++handlersRunning;
@@ -77,10 +100,49 @@ void UdpServer::Impl::handle(const Datagram &datagram)
     --handlersRunning;
 }
 
+void UdpServer::Impl::sendCounted(Ipv4Address address, std::uint16_t port, std::string_view payload)
+{
+    try {
+        sendDatagram(socket.get(), address, port, payload);
+    } catch (const SocketError &) {
+        ++sendFailures;
+        throw;
+    }
+    ++sent;
+    sentBytes += payload.size();
+}
+
+std::uint64_t UdpServer::Impl::openSocketDrops() const
+{
+    if (!socket.valid())
+        return 0;
+    // The count the datagrams carried misses drops after the last of them;
+    // the socket itself knows them all.
+    return std::max(received.socketDrops.load(std::memory_order_relaxed),
+                    socketDropCount(socket.get()));
+}
+
+EndpointCounters UdpServer::Impl::sinceMade() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    EndpointCounters now;
+    now.received = received.received.load(relaxed);
+    now.receivedBytes = received.receivedBytes.load(relaxed);
+    now.droppedQueue = closedSocketsDrops + openSocketDrops();
+    now.droppedLong = received.droppedLong.load(relaxed);
+    now.ignoredEmpty = received.ignoredEmpty.load(relaxed);
+    now.receiveErrors = received.receiveErrors.load(relaxed);
+    now.sent = sent;
+    now.sentBytes = sentBytes;
+    now.sendFailures = sendFailures;
+    return now;
+}
+
 UdpServer::UdpServer() : d(std::make_unique<Impl>(*this)) {}
 
 UdpServer::~UdpServer()
 {
+    assert(d->onOwnerThread());
     if (!Active())
         return;
     try {
@@ -90,10 +152,23 @@ UdpServer::~UdpServer()
     }
 }
 
-std::int32_t UdpServer::DefaultPort() const { return d->defaultPort; }
-void UdpServer::setDefaultPort(std::int32_t port) { d->defaultPort = port; }
+std::int32_t UdpServer::DefaultPort() const
+{
+    assert(d->onOwnerThread());
+    return d->defaultPort;
+}
 
-bool UdpServer::Active() const { return d->listener != nullptr; }
+void UdpServer::setDefaultPort(std::int32_t port)
+{
+    assert(d->onOwnerThread());
+    d->defaultPort = port;
+}
+
+bool UdpServer::Active() const
+{
+    assert(d->onOwnerThread());
+    return d->listener != nullptr;
+}
 
 void UdpServer::setActive(bool active)
 {
@@ -105,32 +180,75 @@ void UdpServer::setActive(bool active)
         d->close();
 }
 
-const std::vector<SocketHandle> &UdpServer::Bindings() const { return d->bindings; }
+const std::vector<SocketHandle> &UdpServer::Bindings() const
+{
+    assert(d->onOwnerThread());
+    return d->bindings;
+}
 
 std::uint16_t UdpServer::boundPort() const
 {
+    assert(d->onOwnerThread());
     return d->socket.valid() ? localPort(d->socket.get()) : 0;
 }
 
 int UdpServer::receiveBufferSize() const
 {
+    assert(d->onOwnerThread());
     return d->socket.valid() ? receiveQueueSize(d->socket.get()) : 0;
 }
 
-void UdpServer::setOnUDPRead(ReadEvent handler) { d->onRead = std::move(handler); }
+int UdpServer::requestedReceiveBuffer() const
+{
+    assert(d->onOwnerThread());
+    return d->requestedQueue;
+}
+
+void UdpServer::setRequestedReceiveBuffer(int bytes)
+{
+    assert(d->onOwnerThread());
+    d->requestedQueue = bytes;
+}
+
+void UdpServer::setOnUDPRead(ReadEvent handler)
+{
+    assert(d->onOwnerThread());
+    d->onRead = std::move(handler);
+}
 
 void UdpServer::send(std::string_view host, std::int32_t port, std::string_view payload)
 {
+    assert(d->onOwnerThread());
     const Ipv4Address address = resolveHost(host, d->lookup);
     if (!Active())
         d->open();
-    sendDatagram(d->socket.get(), address, static_cast<std::uint16_t>(port), payload);
+    d->sendCounted(address, static_cast<std::uint16_t>(port), payload);
 }
 
-void UdpServer::setHostLookup(HostLookup lookup) { d->lookup = std::move(lookup); }
+void UdpServer::setHostLookup(HostLookup lookup)
+{
+    assert(d->onOwnerThread());
+    d->lookup = std::move(lookup);
+}
+
+EndpointCounters UdpServer::counters() const
+{
+    assert(d->onOwnerThread());
+    return d->sinceMade() - d->atReset;
+}
+
+void UdpServer::resetCounters()
+{
+    assert(d->onOwnerThread());
+    d->atReset = d->sinceMade();
+}
 
 int UdpServer::handOverFd() const { return d->handOver.fd(); }
 
-void UdpServer::runPendingHandOver() { d->handOver.runPending(d->runner); }
+void UdpServer::runPendingHandOver()
+{
+    assert(d->onOwnerThread());
+    d->handOver.runPending(d->runner);
+}
 
 } // namespace net

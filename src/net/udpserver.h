@@ -1,7 +1,43 @@
 #pragma once
 
+// Threads and ownership
+//
+// An endpoint belongs to the thread that made it, its main thread: every
+// member is for that thread only, destruction included, except handOverFd(),
+// which any thread may call. Debug builds assert it.
+//
+// While open, the endpoint runs one listener thread of its own, which calls
+// none of the members. It receives a datagram, hands it over and waits until
+// the main thread has run OnUDPRead for it: from runPendingHandOver(), or
+// from setActive(false) and the destructor, which run hand-overs while they
+// wait for the listener to end (so closing never deadlocks). OnUDPRead thus
+// runs on the main thread, one datagram at a time, in order of receipt, and
+// never after setActive(false) has returned. The counts the listener keeps
+// are atomics that it alone writes; counters() reads them.
+//
+// The endpoint owns its descriptors, all close-on-exec:
+// - the socket, from an opening to the closing. The listener receives on it
+//   and the main thread sends on it, without a lock.
+// - the hand-over eventfd, handOverFd(), for the endpoint's whole life.
+//   Readable while a hand-over may be waiting; a wake can be stale, and
+//   runPendingHandOver() then does nothing. Others only poll it.
+// - the listener's wake eventfd, for each listener's run. It ends the
+//   listener's wait at once when the endpoint closes.
+//
+// What OnUDPRead is given is borrowed: data points into the listener's
+// receive buffer and binding into the endpoint, both valid until the handler
+// returns (the next datagram reuses the buffer and rewrites the binding, a
+// closing clears it). Copy what must be kept.
+//
+// OnUDPRead may send, read the counters and query the endpoint, but must not
+// close or destroy its own endpoint: setActive(false) throws SocketError
+// (EDEADLK) there, except when the endpoint is closing anyway, where it does
+// nothing.
+
+#include "net/endpointcounters.h"
 #include "net/hostlookup.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,22 +48,22 @@
 namespace net {
 
 // One bound socket of the endpoint: its local address and port, and the
-// sender of the datagram being handled.
+// datagram being handled: its sender, destination and arrival.
 struct SocketHandle
 {
     std::string IP;          // local address; empty means every IPv4 address
     std::uint16_t Port = 0;  // local port as asked for (0: the system chooses)
     std::string PeerIP;      // sender of the datagram being handled, dotted decimal
     std::uint16_t PeerPort = 0;
+    std::string DestinationIP; // local address it was sent to, dotted decimal
+    // When it reached the socket, as the system stamped it.
+    std::chrono::system_clock::time_point ArrivalTime{};
 };
 
 // A UDP endpoint that listens and sends on one IPv4 socket bound to every
 // local address. While it is open, a listener thread receives datagrams and
-// hands each one to the main thread, waiting until OnUDPRead has run there.
-//
-// The main thread learns that a hand-over waits through handOverFd(), which
-// becomes readable; it then calls runPendingHandOver(). All other members are
-// for the main thread only.
+// hands each one to the main thread, which runs OnUDPRead for it when
+// handOverFd() becomes readable and it calls runPendingHandOver().
 class UdpServer
 {
 public:
@@ -57,9 +93,13 @@ public:
     const std::vector<SocketHandle> &Bindings() const;
     // The port the socket is bound to while open (the system's choice for 0).
     std::uint16_t boundPort() const;
-    // The socket's receive queue as the system granted it while open (the
-    // endpoint asks for a large one; the system caps it), 0 while closed.
+    // The socket's receive queue as the system granted it while open, 0
+    // while closed.
     int receiveBufferSize() const;
+    // The receive queue asked for at the next opening; RequestedReceiveBuffer
+    // unless set. The system caps it, and has a floor.
+    int requestedReceiveBuffer() const;
+    void setRequestedReceiveBuffer(int bytes);
 
     void setOnUDPRead(ReadEvent handler);
 
@@ -72,11 +112,21 @@ public:
     // The look-up that send uses for names; the system resolver by default.
     void setHostLookup(HostLookup lookup);
 
+    // What the endpoint has counted since it was made or last reset, over all
+    // its openings. A datagram that reaches its port while it is open counts
+    // once in datagramsAccounted(), as soon as the listener has taken it or
+    // the system has dropped it (one still queued when the endpoint closes is
+    // lost uncounted). Queue drops are asked of the open socket now, and of
+    // each socket as it closed, so drops after the last datagram received are
+    // in. A send counts when the socket sent or refused it; a failed look-up
+    // or opening is no send.
+    EndpointCounters counters() const;
+    // Counts from 0 again.
+    void resetCounters();
+
     // Readable while a hand-over waits for the main thread.
     int handOverFd() const;
-    // Runs the waiting hand-over, if any, on the calling (main) thread.
-    // OnUDPRead must not close the endpoint it is called from (setActive(false)
-    // throws SocketError there, except while the endpoint is closing anyway).
+    // Runs the waiting hand-over, if any.
     void runPendingHandOver();
 
 private:

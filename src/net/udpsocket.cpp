@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -23,6 +24,13 @@ sockaddr_in socketAddress(std::uint32_t networkOrderAddress, std::uint16_t port)
     return address;
 }
 
+void enable(int socket, int level, int option)
+{
+    const int on = 1;
+    if (::setsockopt(socket, level, option, &on, sizeof on) != 0)
+        throw SocketError::fromErrno();
+}
+
 } // namespace
 
 void FileDescriptor::reset(int fd) noexcept
@@ -32,15 +40,18 @@ void FileDescriptor::reset(int fd) noexcept
     m_fd = fd;
 }
 
-FileDescriptor openBoundUdpSocket(std::uint16_t port)
+FileDescriptor openBoundUdpSocket(std::uint16_t port, int requestedQueue)
 {
     FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
     if (!socket.valid())
         throw SocketError::fromErrno();
 
-    // Best effort: the system caps the size at its own limit.
-    const int queue = RequestedReceiveBuffer;
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
+    // Best effort: the system caps the size at its own limits.
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &requestedQueue, sizeof requestedQueue);
+    // Before the bind, so that the first datagram carries them too.
+    enable(socket.get(), SOL_SOCKET, SO_TIMESTAMPNS);
+    enable(socket.get(), SOL_SOCKET, SO_RXQ_OVFL);
+    enable(socket.get(), IPPROTO_IP, IP_PKTINFO);
 
     const sockaddr_in local = socketAddress(htonl(INADDR_ANY), port);
     if (::bind(socket.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
@@ -71,6 +82,16 @@ int receiveQueueSize(int socket) noexcept
     if (::getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0)
         return 0;
     return size;
+}
+
+std::uint32_t socketDropCount(int socket) noexcept
+{
+    std::uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memory;
+    if (::getsockopt(socket, SOL_SOCKET, SO_MEMINFO, memory, &length) != 0
+        || length <= SK_MEMINFO_DROPS * sizeof memory[0])
+        return 0;
+    return memory[SK_MEMINFO_DROPS];
 }
 
 void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::string_view payload)

@@ -1,0 +1,107 @@
+#include "loopback.h"
+#include "net/reception.h"
+#include "net/udpsocket.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using testing::LoopbackPeer;
+using SystemClock = std::chrono::system_clock;
+
+class TestReception : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportsDatagramAndDetails_data();
+    void reportsDatagramAndDetails();
+    void nothingWaitingIsEagain();
+    void datagramsCarryTheDropCount();
+};
+
+void TestReception::reportsDatagramAndDetails_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("bufferSize");
+    QTest::newRow("empty") << 0 << 8192;
+    QTest::newRow("ordinary") << 100 << 8192;
+    QTest::newRow("fills the buffer") << 8192 << 8192;
+    QTest::newRow("longer than the buffer") << 9000 << 8192;
+    QTest::newRow("largest") << 65507 << 8192;
+}
+
+void TestReception::reportsDatagramAndDetails()
+{
+    QFETCH(int, size);
+    QFETCH(int, bufferSize);
+    net::FileDescriptor socket = net::openBoundUdpSocket(0);
+    LoopbackPeer peer;
+    std::string payload(std::size_t(size), '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 13 + 1);
+
+    const auto before = SystemClock::now();
+    QVERIFY(peer.sendTo(net::localPort(socket.get()), payload));
+    QVERIFY(testing::readable(socket.get(), 2000ms));
+    std::vector<char> buffer(std::size_t(bufferSize), '\0');
+    const net::Reception got = net::receiveDatagram(socket.get(), buffer);
+    const auto after = SystemClock::now();
+
+    QCOMPARE(got.error, 0);
+    QCOMPARE(got.length, std::size_t(size));
+    const std::size_t kept = std::min(got.length, buffer.size());
+    QVERIFY(std::string(buffer.data(), kept) == payload.substr(0, kept));
+    QCOMPARE(got.sender.toString(), std::string("127.0.0.1"));
+    QCOMPARE(got.senderPort, peer.port());
+    QCOMPARE(got.destination.toString(), std::string("127.0.0.1"));
+    QVERIFY(got.arrival >= before);
+    QVERIFY(got.arrival <= after);
+    QCOMPARE(got.socketDrops, 0u);
+    QVERIFY(!testing::readable(socket.get(), 0ms)); // consumed whole
+}
+
+void TestReception::nothingWaitingIsEagain()
+{
+    net::FileDescriptor socket = net::openBoundUdpSocket(0);
+    char buffer[16];
+    const net::Reception got = net::receiveDatagram(socket.get(), buffer);
+    QVERIFY(got.error == EAGAIN || got.error == EWOULDBLOCK);
+}
+
+void TestReception::datagramsCarryTheDropCount()
+{
+    constexpr int burst = 100;
+    net::FileDescriptor socket = net::openBoundUdpSocket(0, 1); // the smallest queue
+    const std::uint16_t port = net::localPort(socket.get());
+    LoopbackPeer peer;
+    for (int i = 0; i < burst; ++i)
+        QVERIFY(peer.sendTo(port, "burst"));
+    const std::uint32_t dropped = net::socketDropCount(socket.get());
+    QVERIFY(dropped > 0);
+
+    char buffer[64];
+    int queued = 0;
+    std::uint32_t carried = 0;
+    for (net::Reception got = net::receiveDatagram(socket.get(), buffer); got.error == 0;
+         got = net::receiveDatagram(socket.get(), buffer)) {
+        ++queued;
+        carried = got.socketDrops;
+    }
+    QCOMPARE(std::uint32_t(queued) + dropped, std::uint32_t(burst));
+    QVERIFY(carried < dropped); // queued before the drops
+
+    // The next datagram to get in brings the count along.
+    QVERIFY(peer.sendTo(port, "after"));
+    QVERIFY(testing::readable(socket.get(), 2000ms));
+    const net::Reception after = net::receiveDatagram(socket.get(), buffer);
+    QCOMPARE(after.error, 0);
+    QCOMPARE(after.socketDrops, dropped);
+}
+
+QTEST_APPLESS_MAIN(TestReception)
+#include "tst_reception.moc"
