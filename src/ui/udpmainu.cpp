@@ -3,10 +3,15 @@
 #include "ui/messageboxes.h"
 #include "ui/payloadtext.h"
 #include "ui/receiveview.h"
+#include "ui/repeatdialog.h"
+#include "ui/repeattimer.h"
 
 #include "net/integertext.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSaveFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +42,7 @@ void runOrShowFailure(Action action)
     }
 }
 
-std::int32_t portFromText(const QString &text)
+std::int32_t integerOf(const QString &text)
 {
     const auto port = net::integerFromText(text.toLocal8Bit().toStdString());
     if (!port)
@@ -184,12 +189,16 @@ TForm1::TForm1(QWidget *parent)
     CheckBox2 = makeCheckBox(Panel3, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
 
     m_received = new ReceiveView(revmemo, ListBox1, this);
+    statisticsStrip = new StatisticsStrip(this);
+    statisticsStrip->hide();
+    m_repeat = new RepeatTimer(this);
 
     nameControls();
     describeForAssistiveTools();
     layOut();
     setUpTabOrder();
     connectHandlers();
+    connectAdditions();
     rip->setFocus();
 }
 
@@ -283,6 +292,7 @@ void TForm1::layOut()
     windowLayout->addWidget(GroupBox1);
     windowLayout->addWidget(Splitter1, 1);
     windowLayout->addWidget(Panel1);
+    windowLayout->addWidget(statisticsStrip);
 }
 
 void TForm1::setUpTabOrder()
@@ -335,7 +345,7 @@ void TForm1::Button2Click()
 void TForm1::Button1Click()
 {
     runOrShowFailure([this] {
-        IdUDPServer1.setDefaultPort(portFromText(locprt->text()));
+        IdUDPServer1.setDefaultPort(integerOf(locprt->text()));
         IdUDPServer1.setActive(true);
         locip->setEnabled(false);
         locprt->setEnabled(false);
@@ -353,12 +363,15 @@ void TForm1::Button6Click()
 
 void TForm1::Button3Click()
 {
-    runOrShowFailure([this] {
-        const QByteArray payload = sendPayload(sndmemo->toPlainText(), formOf(CheckBox1));
-        const std::int32_t port = portFromText(rprt->text());
-        const std::string host = rip->text().toLocal8Bit().toStdString();
-        IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));
-    });
+    runOrShowFailure([this] { sendFromBox(); });
+}
+
+void TForm1::sendFromBox()
+{
+    const QByteArray payload = sendPayload(sndmemo->toPlainText(), formOf(CheckBox1));
+    const std::int32_t port = integerOf(rprt->text());
+    const std::string host = rip->text().toLocal8Bit().toStdString();
+    IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));
 }
 
 void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, std::string_view AData,
@@ -370,7 +383,10 @@ void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, std::string_view AData,
     try {
         m_received->addPeer(peerEntry(ABinding.PeerIP, ABinding.PeerPort));
         const QByteArray payload(AData.data(), qsizetype(AData.size()));
-        m_received->addLine(logText(payload, formOf(CheckBox2)));
+        QString line = logText(payload, formOf(CheckBox2));
+        if (m_timestamps)
+            line.prepend(m_arrivalStamp(ABinding.ArrivalTime));
+        m_received->addLine(line);
     } catch (...) {
         // A datagram that cannot be shown is dropped.
     }
@@ -400,4 +416,202 @@ void TForm1::Button4Click()
 void TForm1::Button5Click()
 {
     m_received->clearPeers();
+}
+
+// What the window offers beyond its controls: the statistics strip, arrival
+// times, capture, saving the log and the repeated send. All start off.
+
+namespace {
+
+// Refreshing the statistics more often would cost more than it tells.
+constexpr int StatisticsRefreshMs = 250;
+
+} // namespace
+
+void TForm1::connectAdditions()
+{
+    m_clock.start();
+    m_statisticsRefresh.setInterval(StatisticsRefreshMs);
+    connect(&m_statisticsRefresh, &QTimer::timeout, this, &TForm1::refreshStatistics);
+    connect(statisticsStrip, &StatisticsStrip::resetRequested, this, &TForm1::resetStatistics);
+    connect(&IdUDPServer1, &UdpEndpoint::captureFailed, this,
+            [] { showFailureBox(OperationFailed); });
+    connect(m_repeat, &RepeatTimer::beat, this, &TForm1::repeatBeat);
+
+    revmemo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(revmemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        std::unique_ptr<QMenu> menu(makeLogMenu());
+        menu->exec(revmemo->viewport()->mapToGlobal(at));
+    });
+    sndmemo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sndmemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        std::unique_ptr<QMenu> menu(makeSendMenu());
+        menu->exec(sndmemo->viewport()->mapToGlobal(at));
+    });
+}
+
+QMenu *TForm1::makeLogMenu()
+{
+    QMenu *menu = revmemo->createStandardContextMenu();
+    menu->addSeparator();
+    QAction *statistics = menu->addAction(QStringLiteral("显示统计"));
+    statistics->setCheckable(true);
+    statistics->setChecked(statisticsShown());
+    connect(statistics, &QAction::toggled, this, &TForm1::setStatisticsShown);
+    QAction *times = menu->addAction(QStringLiteral("显示时间"));
+    times->setCheckable(true);
+    times->setChecked(m_timestamps);
+    connect(times, &QAction::toggled, this, &TForm1::setTimestampsShown);
+    menu->addSeparator();
+    if (IdUDPServer1.capturing())
+        connect(menu->addAction(QStringLiteral("停止捕获")), &QAction::triggered, this,
+                &TForm1::stopCapture);
+    else
+        connect(menu->addAction(QStringLiteral("开始捕获…")), &QAction::triggered, this,
+                &TForm1::askToCapture);
+    connect(menu->addAction(QStringLiteral("保存日志…")), &QAction::triggered, this,
+            &TForm1::askToSaveLog);
+    return menu;
+}
+
+QMenu *TForm1::makeSendMenu()
+{
+    QMenu *menu = sndmemo->createStandardContextMenu();
+    menu->addSeparator();
+    if (repeating())
+        connect(menu->addAction(QStringLiteral("停止定时发送")), &QAction::triggered, this,
+                &TForm1::stopRepeat);
+    else
+        connect(menu->addAction(QStringLiteral("定时发送…")), &QAction::triggered, this,
+                &TForm1::askToRepeat);
+    return menu;
+}
+
+bool TForm1::statisticsShown() const
+{
+    return !statisticsStrip->isHidden();
+}
+
+// The strip goes below the bottom strip and the window grows by its height,
+// so every other control keeps its place and size.
+void TForm1::setStatisticsShown(bool shown)
+{
+    if (shown == statisticsShown())
+        return;
+    statisticsStrip->setVisible(shown);
+    const int change = shown ? StatisticsStrip::Height : -StatisticsStrip::Height;
+    resize(width(), height() + change);
+    if (shown) {
+        refreshStatistics();
+        m_statisticsRefresh.start();
+    } else {
+        m_statisticsRefresh.stop();
+    }
+}
+
+StatisticsStrip::Figures TForm1::statistics() const
+{
+    StatisticsStrip::Figures figures;
+    figures.counters = IdUDPServer1.counters();
+    figures.shownLines = m_received->log().shownEntries() - m_shownAtReset;
+    figures.receivedPerSecond = m_receiveRate.perSecond();
+    figures.repeating = repeating();
+    figures.beatsSent = m_repeat->fired();
+    figures.beatsTotal = m_repeat->total();
+    return figures;
+}
+
+void TForm1::refreshStatistics()
+{
+    StatisticsStrip::Figures figures = statistics();
+    m_receiveRate.add(m_clock.elapsed(), figures.counters.received);
+    figures.receivedPerSecond = m_receiveRate.perSecond();
+    statisticsStrip->showFigures(figures);
+}
+
+void TForm1::resetStatistics()
+{
+    IdUDPServer1.resetCounters();
+    m_shownAtReset = m_received->log().shownEntries();
+    m_receiveRate.clear();
+    if (statisticsShown())
+        refreshStatistics();
+}
+
+void TForm1::startCapture(const QString &path)
+{
+    runOrShowFailure([&] { IdUDPServer1.startCapture(path); });
+}
+
+void TForm1::stopCapture()
+{
+    IdUDPServer1.stopCapture();
+}
+
+void TForm1::askToCapture()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("开始捕获"), QString(), QStringLiteral("pcap (*.pcap);;* (*)"));
+    if (!path.isEmpty())
+        startCapture(path);
+}
+
+void TForm1::saveLog(const QString &path)
+{
+    runOrShowFailure([&] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot open");
+        file.write(revmemo->toPlainText().toUtf8());
+        if (!file.commit())
+            throw std::runtime_error("cannot write");
+    });
+}
+
+void TForm1::askToSaveLog()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("保存日志"), QString(), QStringLiteral("文本 (*.txt);;* (*)"));
+    if (!path.isEmpty())
+        saveLog(path);
+}
+
+void TForm1::startRepeat(const QString &intervalText, const QString &countText)
+{
+    runOrShowFailure([&] {
+        const std::int64_t interval = integerOf(intervalText);
+        const std::int64_t count = integerOf(countText);
+        if (interval < RepeatTimer::MinimumInterval || interval > RepeatTimer::MaximumInterval)
+            throw std::out_of_range("interval");
+        if (!m_repeat->start(int(interval), count))
+            throw std::out_of_range("count");
+    });
+}
+
+void TForm1::stopRepeat()
+{
+    m_repeat->stop();
+}
+
+bool TForm1::repeating() const
+{
+    return m_repeat->isActive();
+}
+
+void TForm1::askToRepeat()
+{
+    RepeatDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        startRepeat(dialog.intervalEdit()->text(), dialog.countEdit()->text());
+}
+
+// Each beat sends what 发送 would send now; the first failure ends the repeat.
+void TForm1::repeatBeat()
+{
+    try {
+        sendFromBox();
+    } catch (...) {
+        m_repeat->stop();
+        showFailureBox(OperationFailed);
+    }
 }

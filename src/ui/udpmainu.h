@@ -1,10 +1,15 @@
 #pragma once
 
+#include "ui/arrivalstamp.h"
 #include "ui/hexcodec.h"
+#include "ui/ratemeter.h"
+#include "ui/statisticsstrip.h"
 #include "ui/udpendpoint.h"
 
 #include "net/ipwatch.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -15,7 +20,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QListView;
+class QMenu;
 class ReceiveView;
+class RepeatTimer;
 
 // The main window: the UDP endpoint's controls, the send box, the receive log
 // and the list of senders.
@@ -73,6 +80,30 @@ public slots:
     // Shows the datagrams handled since the last batch.
     void showReceived();
 
+public:
+    // What the window adds to its controls, each off until asked for.
+    void setStatisticsShown(bool shown);
+    bool statisticsShown() const;
+    void setTimestampsShown(bool shown) { m_timestamps = shown; }
+    bool timestampsShown() const { return m_timestamps; }
+    // Each of these ends in the failure box when it fails, changing nothing.
+    void startCapture(const QString &path);
+    void stopCapture();
+    void saveLog(const QString &path);
+    void startRepeat(const QString &intervalText, const QString &countText);
+    void stopRepeat();
+    bool repeating() const;
+
+    // The counts as the statistics strip shows them, taken now.
+    StatisticsStrip::Figures statistics() const;
+    void resetStatistics();
+
+    // The context menus of the receive log and the send box; the caller owns them.
+    QMenu *makeLogMenu();
+    QMenu *makeSendMenu();
+
+    StatisticsStrip *statisticsStrip = nullptr;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -82,9 +113,23 @@ private:
     void layOut();
     void setUpTabOrder();
     void connectHandlers();
+    void connectAdditions();
+    void sendFromBox();
+    void repeatBeat();
+    void refreshStatistics();
+    void askToSaveLog();
+    void askToCapture();
+    void askToRepeat();
 
     ReceiveView *m_received = nullptr;
     bool m_shown = false;
+    bool m_timestamps = false;
+    ArrivalStamp m_arrivalStamp;
+    RepeatTimer *m_repeat = nullptr;
+    QTimer m_statisticsRefresh;
+    QElapsedTimer m_clock;
+    RateMeter m_receiveRate;
+    qint64 m_shownAtReset = 0;
 };
 
 extern TForm1 *Form1;
