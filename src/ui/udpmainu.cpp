@@ -332,6 +332,12 @@ void TForm1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    m_repeat->stop();
+    QWidget::closeEvent(event);
+}
+
 void TForm1::FormShow()
 {
     locip->setText(QString::fromStdString(IdIPWatch1.localIP()));

@@ -1,0 +1,413 @@
+// What the window offers beyond its first controls: statistics, arrival
+// times, capture, saving the log and the repeated send.
+#include "windowtestmain.h"
+#include "boxwatcher.h"
+#include "formfixture.h"
+#include "loopback.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+#include <pcap/pcap.h>
+
+#include <chrono>
+
+using namespace testing;
+
+namespace {
+
+using Geometries = QList<std::pair<QString, QRect>>;
+
+// Where every control sits within the window.
+Geometries controlGeometries(const TForm1 &form)
+{
+    Geometries all;
+    for (const QWidget *child : form.findChildren<QWidget *>()) {
+        if (!child->objectName().isEmpty() && child->objectName() != QLatin1String("StatisticsStrip")
+            && !form.statisticsStrip->isAncestorOf(child))
+            all.append({child->objectName(), QRect(child->mapTo(&form, QPoint()), child->size())});
+    }
+    return all;
+}
+
+QStringList actionTexts(const QMenu &menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu.actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    return texts;
+}
+
+QAction *actionNamed(const QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// Runs the event loop until a datagram waits at peer, then takes it.
+std::optional<Received> receiveWhileRunning(const LoopbackPeer &peer)
+{
+    if (!QTest::qWaitFor([&] { return readable(peer.fd(), 0ms); }, 5000))
+        return std::nullopt;
+    return peer.receive(0ms);
+}
+
+// Shows what was handled so far and waits until the log holds text.
+bool logShows(TForm1 &form, const QString &text)
+{
+    return QTest::qWaitFor([&] {
+        form.showReceived();
+        return form.revmemo->toPlainText().contains(text);
+    }, 5000);
+}
+
+struct CapturedRecord
+{
+    QByteArray payload;
+    QString source;
+    std::uint16_t sourcePort;
+    std::uint16_t destinationPort;
+};
+
+QList<CapturedRecord> readCapture(const QString &path)
+{
+    QList<CapturedRecord> records;
+    char error[PCAP_ERRBUF_SIZE];
+    pcap_t *file = pcap_open_offline(QFile::encodeName(path).constData(), error);
+    if (!file)
+        return records;
+    pcap_pkthdr *header = nullptr;
+    const u_char *data = nullptr;
+    while (pcap_next_ex(file, &header, &data) == 1) {
+        const auto *bytes = reinterpret_cast<const char *>(data);
+        const QString source = QStringLiteral("%1.%2.%3.%4")
+                                   .arg(data[12]).arg(data[13]).arg(data[14]).arg(data[15]);
+        records.append({QByteArray(bytes + 28, int(header->caplen) - 28), source,
+                        std::uint16_t(data[20] << 8 | data[21]),
+                        std::uint16_t(data[22] << 8 | data[23])});
+    }
+    pcap_close(file);
+    return records;
+}
+
+} // namespace
+
+class TestAdditions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_form = makeForm();
+        setText(m_form->locprt, QStringLiteral("0"));
+        click(m_form->Button1);
+        QVERIFY(m_form->IdUDPServer1.Active());
+        m_port = m_form->IdUDPServer1.boundPort();
+    }
+    void cleanup() { m_form.reset(); }
+
+    void everythingIsOffAtStart()
+    {
+        auto fresh = makeForm();
+        QVERIFY(!fresh->statisticsShown());
+        QVERIFY(!fresh->timestampsShown());
+        QVERIFY(!fresh->repeating());
+        QVERIFY(!fresh->IdUDPServer1.capturing());
+        QCOMPARE(fresh->size(), QSize(688, 446));
+    }
+
+    void statisticsStripLeavesEveryControlInPlace()
+    {
+        const QSize before = m_form->size();
+        const Geometries geometries = controlGeometries(*m_form);
+        m_form->setStatisticsShown(true);
+        QTRY_COMPARE(m_form->size(), before + QSize(0, StatisticsStrip::Height));
+        QTRY_COMPARE(controlGeometries(*m_form), geometries);
+        QVERIFY(m_form->statisticsStrip->isVisible());
+        QCOMPARE(m_form->statisticsStrip->geometry().top(), m_form->Panel1->geometry().bottom() + 1);
+
+        m_form->setStatisticsShown(false);
+        QTRY_COMPARE(m_form->size(), before);
+        QTRY_COMPARE(controlGeometries(*m_form), geometries);
+    }
+
+    void logMenuKeepsStandardEntries()
+    {
+        std::unique_ptr<QMenu> menu(m_form->makeLogMenu());
+        const QStringList texts = actionTexts(*menu);
+        QVERIFY(texts.filter(QStringLiteral("Copy")).size() + texts.filter(QStringLiteral("复制")).size() > 0);
+        QVERIFY(texts.filter(QStringLiteral("Select All")).size() + texts.filter(QStringLiteral("全选")).size() > 0);
+        for (const QString &ours : {QStringLiteral("显示统计"), QStringLiteral("显示时间"),
+                                    QStringLiteral("开始捕获…"), QStringLiteral("保存日志…")})
+            QVERIFY2(texts.contains(ours), qPrintable(ours));
+
+        actionNamed(*menu, QStringLiteral("显示统计"))->trigger();
+        QVERIFY(m_form->statisticsShown());
+        std::unique_ptr<QMenu> again(m_form->makeLogMenu());
+        QVERIFY(actionNamed(*again, QStringLiteral("显示统计"))->isChecked());
+
+        std::unique_ptr<QMenu> send(m_form->makeSendMenu());
+        QVERIFY(actionTexts(*send).contains(QStringLiteral("定时发送…")));
+    }
+
+    void countsWhatArrivesAndWhatIsSent()
+    {
+        LoopbackPeer peer;
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(peer.sendTo(m_port, "datagram"));
+        QVERIFY(peer.sendTo(m_port, ""));
+        QVERIFY(peer.sendTo(m_port, std::string(9000, 'x')));
+        QTRY_COMPARE(m_form->statistics().counters.datagramsAccounted(), 22u);
+        m_form->showReceived();
+
+        setText(m_form->rip, QStringLiteral("127.0.0.1"));
+        setText(m_form->rprt, QString::number(peer.port()));
+        m_form->sndmemo->setPlainText(QStringLiteral("abc"));
+        click(m_form->Button3);
+        QVERIFY(peer.receive());
+
+        const StatisticsStrip::Figures figures = m_form->statistics();
+        QCOMPARE(figures.counters.received, 20u);
+        QCOMPARE(figures.counters.receivedBytes, 160u);
+        QCOMPARE(figures.counters.ignoredEmpty, 1u);
+        QCOMPARE(figures.counters.droppedLong, 1u);
+        QCOMPARE(figures.counters.sent, 1u);
+        QCOMPARE(figures.counters.sentBytes, 3u);
+        QCOMPARE(figures.shownLines, 20);
+        QCOMPARE(countersLine(figures),
+                 QStringLiteral("received=20 received_bytes=160 shown=20 dropped_queue=0 "
+                                "dropped_long=1 ignored_empty=1 receive_errors=0 sent=1 "
+                                "sent_bytes=3 send_failures=0"));
+
+        m_form->setStatisticsShown(true);
+        QTRY_VERIFY(m_form->statisticsStrip->receivedLabel()->text().startsWith(
+            QStringLiteral("接收 20 包 160 字节")));
+        click(m_form->statisticsStrip->resetButton());
+        QCOMPARE(m_form->statistics().counters, net::EndpointCounters{});
+        QCOMPARE(m_form->statistics().shownLines, 0);
+        QVERIFY(m_form->statisticsStrip->receivedLabel()->text().startsWith(
+            QStringLiteral("接收 0 包 0 字节")));
+    }
+
+    void arrivalTimesPrefixLaterLinesOnly()
+    {
+        LoopbackPeer peer;
+        QVERIFY(peer.sendTo(m_port, "before"));
+        QVERIFY(logShows(*m_form, QStringLiteral("before")));
+        m_form->setTimestampsShown(true);
+
+        const QTime sentAfter = QTime::currentTime();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(peer.sendTo(m_port, "after"));
+        QTRY_COMPARE(m_form->statistics().counters.received, 6u);
+        m_form->showReceived();
+        const QTime shownBefore = QTime::currentTime();
+
+        QTextDocument *log = m_form->revmemo->document();
+        QCOMPARE(log->findBlockByNumber(1).text(), QStringLiteral("before"));
+        const QRegularExpression stamped(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{6}) after$"));
+        QString previous;
+        for (int line = 2; line < 7; ++line) {
+            const auto match = stamped.match(log->findBlockByNumber(line).text());
+            QVERIFY2(match.hasMatch(), qPrintable(log->findBlockByNumber(line).text()));
+            const QString stamp = match.captured(1);
+            const QTime time = QTime::fromString(stamp.left(12), QStringLiteral("HH:mm:ss.zzz"));
+            QVERIFY(time.msecsTo(sentAfter) <= 1);
+            QVERIFY(time <= shownBefore);
+            QVERIFY(stamp >= previous);
+            previous = stamp;
+        }
+    }
+
+    void savedLogEqualsTheLog()
+    {
+        LoopbackPeer peer;
+        QVERIFY(peer.sendTo(m_port, "第一行"));
+        QVERIFY(peer.sendTo(m_port, "<b>two</b>\r\nthree"));
+        QTRY_COMPARE(m_form->statistics().counters.received, 2u);
+        m_form->showReceived();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        BoxWatcher boxes;
+        m_form->saveLog(path);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), m_form->revmemo->toPlainText());
+        QVERIFY(boxes.seen.isEmpty());
+
+        m_form->saveLog(dir.filePath(QStringLiteral("missing/log.txt")));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+    }
+
+    void captureHoldsWhatArrives()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("in.pcap"));
+        LoopbackPeer early, first, second;
+        QVERIFY(early.sendTo(m_port, "before the capture"));
+        QVERIFY(logShows(*m_form, QStringLiteral("before the capture")));
+
+        m_form->startCapture(path);
+        QVERIFY(m_form->IdUDPServer1.capturing());
+        std::unique_ptr<QMenu> menu(m_form->makeLogMenu());
+        QVERIFY(actionTexts(*menu).contains(QStringLiteral("停止捕获")));
+        QVERIFY(first.sendTo(m_port, "one"));
+        QVERIFY(second.sendTo(m_port, std::string(8192, '\xff')));
+        QVERIFY(first.sendTo(m_port, std::string("\0\1\2", 3)));
+        QTRY_COMPARE(m_form->statistics().counters.received, 4u);
+        m_form->stopCapture();
+        QVERIFY(!m_form->IdUDPServer1.capturing());
+
+        const QList<CapturedRecord> records = readCapture(path);
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records[0].payload, QByteArray("one"));
+        QCOMPARE(records[1].payload, QByteArray(8192, '\xff'));
+        QCOMPARE(records[2].payload, QByteArray("\0\1\2", 3));
+        QCOMPARE(records[0].sourcePort, first.port());
+        QCOMPARE(records[1].sourcePort, second.port());
+        for (const CapturedRecord &record : records) {
+            QCOMPARE(record.source, QStringLiteral("127.0.0.1"));
+            QCOMPARE(record.destinationPort, m_port);
+        }
+    }
+
+    void captureEndsWithTheEndpoint()
+    {
+        QTemporaryDir dir;
+        m_form->startCapture(dir.filePath(QStringLiteral("in.pcap")));
+        QVERIFY(m_form->IdUDPServer1.capturing());
+        click(m_form->Button6);
+        QVERIFY(!m_form->IdUDPServer1.capturing());
+    }
+
+    void failedCaptureWriteEndsCaptureOnceAndReceivingGoesOn()
+    {
+        BoxWatcher boxes;
+        m_form->startCapture(QStringLiteral("/dev/full"));
+        QVERIFY(m_form->IdUDPServer1.capturing());
+        LoopbackPeer peer;
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(peer.sendTo(m_port, std::string(8192, 'c')));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->IdUDPServer1.capturing(), 5000);
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        QTRY_COMPARE(m_form->statistics().counters.received, 50u);
+        m_form->showReceived();
+        QCOMPARE(m_form->statistics().shownLines, 50);
+        QVERIFY(m_form->IdUDPServer1.Active());
+        QTest::qWait(100);
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+
+    void captureThatCannotStartChangesNothing()
+    {
+        BoxWatcher boxes;
+        m_form->startCapture(QStringLiteral("/nonexistent/folder/in.pcap"));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+        QVERIFY(!m_form->IdUDPServer1.capturing());
+    }
+
+    void repeatSendsExactlyCountInOrder()
+    {
+        LoopbackPeer peer;
+        setText(m_form->rip, QStringLiteral("127.0.0.1"));
+        setText(m_form->rprt, QString::number(peer.port()));
+        m_form->sndmemo->setPlainText(QStringLiteral("beat"));
+        m_form->startRepeat(QStringLiteral("5"), QStringLiteral("20"));
+        QVERIFY(m_form->repeating());
+        std::unique_ptr<QMenu> menu(m_form->makeSendMenu());
+        QVERIFY(actionTexts(*menu).contains(QStringLiteral("停止定时发送")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->repeating(), 10000);
+        for (int i = 0; i < 20; ++i) {
+            const auto got = peer.receive(1000ms);
+            QVERIFY2(got, qPrintable(QString::number(i)));
+            QCOMPARE(got->data, std::string("beat"));
+            QCOMPARE(got->port, m_port);
+        }
+        QVERIFY(!peer.receive(100ms));
+        QCOMPARE(m_form->statistics().beatsSent, 20);
+        QCOMPARE(m_form->statistics().counters.sent, 20u);
+    }
+
+    void repeatReadsTheBoxAtEveryBeatAndStopsAtFirstFailure()
+    {
+        LoopbackPeer peer;
+        setText(m_form->rip, QStringLiteral("127.0.0.1"));
+        setText(m_form->rprt, QString::number(peer.port()));
+        m_form->sndmemo->setPlainText(QStringLiteral("first"));
+        BoxWatcher boxes;
+        m_form->startRepeat(QStringLiteral("10"), QStringLiteral("0"));
+        QVERIFY(receiveWhileRunning(peer));
+        m_form->sndmemo->setPlainText(QStringLiteral("second"));
+        std::optional<Received> got;
+        do {
+            got = receiveWhileRunning(peer);
+            QVERIFY(got);
+        } while (got->data == "first");
+        QCOMPARE(got->data, std::string("second"));
+
+        setText(m_form->rprt, QStringLiteral("no port"));
+        QTRY_VERIFY(!m_form->repeating());
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+        QTest::qWait(50);
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+
+    void repeatOutOfRangeChangesNothing_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("interval 0") << "0" << "1";
+        QTest::newRow("interval over an hour") << "3600001" << "1";
+        QTest::newRow("interval not a number") << "fast" << "1";
+        QTest::newRow("count negative") << "10" << "-1";
+        QTest::newRow("count not a number") << "10" << "many";
+    }
+
+    void repeatOutOfRangeChangesNothing()
+    {
+        QFETCH(QString, interval);
+        QFETCH(QString, count);
+        BoxWatcher boxes;
+        m_form->startRepeat(interval, count);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+        QVERIFY(!m_form->repeating());
+        QCOMPARE(m_form->statistics().counters.sent, 0u);
+    }
+
+    void exitEndsARepeat()
+    {
+        LoopbackPeer peer;
+        setText(m_form->rip, QStringLiteral("127.0.0.1"));
+        setText(m_form->rprt, QString::number(peer.port()));
+        m_form->startRepeat(QStringLiteral("1"), QStringLiteral("0"));
+        QVERIFY(m_form->repeating());
+        QVERIFY(receiveWhileRunning(peer));
+        click(m_form->Button2);
+        QVERIFY(!m_form->isVisible());
+        QVERIFY(!m_form->repeating());
+        m_form.reset();
+        while (peer.receive(0ms)) {
+        }
+        QVERIFY(!peer.receive(100ms));
+    }
+
+private:
+    std::unique_ptr<TForm1> m_form;
+    std::uint16_t m_port = 0;
+};
+
+TAMSEL_WINDOW_TEST_MAIN(TestAdditions)
+
+#include "tst_additions.moc"
