@@ -30,6 +30,8 @@ list(GET release_dates 1 TAMSEL_RELEASE_EPOCH)
 
 set(TAMSEL_METAINFO "${packaging_binary}/org.tamseludp.tamseludp.metainfo.xml")
 configure_file("${packaging_source}/org.tamseludp.tamseludp.metainfo.xml.in" "${TAMSEL_METAINFO}" @ONLY)
+# The newest entry of the changelog takes the version and date from here; a
+# new release gets an entry of its own above the older ones, written out.
 configure_file("${packaging_source}/changelog.Debian.in" "${packaging_binary}/changelog.Debian" @ONLY)
 
 # gzip -n leaves out the name and time, so that the same text gives the same file.
