@@ -18,7 +18,9 @@ QString described(const StartOptions &options)
     if (options.listenPort)
         lines << QStringLiteral("listen %1").arg(*options.listenPort);
     if (options.destination)
-        lines << QStringLiteral("to [%1] %2").arg(options.destination->host).arg(options.destination->port);
+        lines << QStringLiteral("to [%1] %2")
+                     .arg(options.destination->host)
+                     .arg(options.destination->port);
     if (options.sendText)
         lines << QStringLiteral("data [%1]").arg(*options.sendText);
     if (options.hexSend)
@@ -84,12 +86,15 @@ void TestCommandLine::startOptions_data()
                                         << with([](auto &o) { o.listenPort = 7; });
     QTest::newRow("listen last wins") << QStringList{"--listen", "1", "--listen", "2"}
                                       << with([](auto &o) { o.listenPort = 2; });
-    QTest::newRow("to address") << QStringList{"--to", "127.0.0.1:9000"}
-                                << with([](auto &o) { o.destination = Destination{"127.0.0.1", 9000}; });
-    QTest::newRow("to name") << QStringList{"--to", "example.org:53"}
-                             << with([](auto &o) { o.destination = Destination{"example.org", 53}; });
-    QTest::newRow("to splits at last colon") << QStringList{"--to", "a:b:7"}
-                                             << with([](auto &o) { o.destination = Destination{"a:b", 7}; });
+    QTest::newRow("to address")
+        << QStringList{"--to", "127.0.0.1:9000"}
+        << with([](auto &o) { o.destination = Destination{"127.0.0.1", 9000}; });
+    QTest::newRow("to name")
+        << QStringList{"--to", "example.org:53"}
+        << with([](auto &o) { o.destination = Destination{"example.org", 53}; });
+    QTest::newRow("to splits at last colon")
+        << QStringList{"--to", "a:b:7"}
+        << with([](auto &o) { o.destination = Destination{"a:b", 7}; });
     QTest::newRow("data") << QStringList{"--data", "hello world"}
                           << with([](auto &o) { o.sendText = "hello world"; });
     QTest::newRow("data empty") << QStringList{"--data", ""}
@@ -219,10 +224,12 @@ void TestCommandLine::helpAndVersion_data()
     QTest::addColumn<QString>("output");
 
     const QString version = QStringLiteral("tamseludp %1\n").arg(tamselVersion);
-    QTest::newRow("--help") << QStringList{"--help"} << CommandLine::Outcome::ShowHelp << helpText();
+    QTest::newRow("--help") << QStringList{"--help"} << CommandLine::Outcome::ShowHelp
+                            << helpText();
     QTest::newRow("-h") << QStringList{"-h"} << CommandLine::Outcome::ShowHelp << helpText();
     QTest::newRow("help beats other options")
-        << QStringList{"--listen", "9000", "--help"} << CommandLine::Outcome::ShowHelp << helpText();
+        << QStringList{"--listen", "9000", "--help"} << CommandLine::Outcome::ShowHelp
+        << helpText();
     QTest::newRow("help beats bad values")
         << QStringList{"--listen", "x", "--help"} << CommandLine::Outcome::ShowHelp << helpText();
     QTest::newRow("--version") << QStringList{"--version"} << CommandLine::Outcome::ShowVersion
