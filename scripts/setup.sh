@@ -1,27 +1,57 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, builds, and then either
-# opens the window (run), runs every test (test) or builds the Debian
-# package (package).
+# opens the window (run), runs every test (test) or builds and checks the
+# Debian package (package). Prints one line per step; the output of apt-get,
+# cmake and the tests goes to build/setup.log, shown in part when a step fails.
 #
-#   scripts/setup.sh run      build and start TamselUDP
-#   scripts/setup.sh test     build and run all tests: plain, ASan+UBSan, TSan
-#   scripts/setup.sh package  build build/package/tamseludp_*.deb
+#   scripts/setup.sh run [OPTION]...  build and start TamselUDP with OPTIONs
+#   scripts/setup.sh test             build and run all tests: plain,
+#                                     ASan+UBSan, TSan; check the package
+#   scripts/setup.sh package          build build/package/tamseludp_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(
+mapfile -t FONT_PACKAGES < <(grep -v '^#' packaging/font-packages)
+
+BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
-    fonts-noto-cjk       # the captions are Chinese
-    iproute2 util-linux  # network namespaces for the isolated tests
+    libpcap-dev
+    help2man             # the manual page is written from --help
+    "${FONT_PACKAGES[@]}"
 )
-
+TEST_PACKAGES=(
+    iproute2 util-linux  # network namespaces for the isolated tests
+    appstream desktop-file-utils man-db
+)
 # dpkg-shlibdeps (dpkg-dev) works out the package's library dependencies
 # and needs file(1) to find the binaries.
-PACKAGE_TOOLS=(dpkg-dev file)
+PACKAGE_TOOLS=(dpkg-dev file lintian reuse appstream desktop-file-utils man-db)
+
+LOG=build/setup.log
+mkdir -p build
+: >"$LOG"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# step WHAT COMMAND...: runs COMMAND with its output in the log; on failure
+# shows where the log is and how it ends, and stops.
+step() {
+    echo "$1"
+    shift
+    if ! "$@" >>"$LOG" 2>&1; then
+        echo "Failed. The log is $(realpath "$LOG"); it ends:" >&2
+        tail -n 30 "$LOG" | sed 's/^/    /' >&2
+        exit 1
+    fi
+}
+
+apt_install() {
+    as_root apt-get update &&
+        as_root env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y --no-install-recommends "$@"
 }
 
 install_missing() {
@@ -29,45 +59,66 @@ install_missing() {
     for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Each package once, in the order given.
+    mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk 'NF && !seen[$0]++')
+    [ ${#missing[@]} -eq 0 ] || step "Installing ${missing[*]}" apt_install "${missing[@]}"
 }
 
 build() {
-    local preset=$1
-    [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset"
-    cmake --build --preset "$preset"
+    local preset=$1 cache=build/$1/CMakeCache.txt
+    # A changed preset only takes effect when cmake configures again.
+    if [ ! -f "$cache" ] || [ CMakePresets.json -nt "$cache" ]; then
+        step "Configuring $preset" cmake --preset "$preset"
+    fi
+    step "Building $preset" cmake --build --preset "$preset"
+}
+
+# Runs the tests with their output in the log, and prints ctest's summary.
+run_tests() {
+    local preset=$1 out status=0
+    out=$(mktemp)
+    echo "Testing $preset"
+    ctest --preset "$preset" >"$out" 2>&1 || status=$?
+    cat "$out" >>"$LOG"
+    if grep -q 'tests passed' "$out"; then
+        sed -n '/tests passed/,$p' "$out" | grep -v '^$' | sed 's/^/    /'
+    else
+        tail -n 30 "$out" | sed 's/^/    /'
+    fi
+    rm -f "$out"
+    [ $status -eq 0 ] || echo "    The tests' output is in $(realpath "$LOG")"
+    return $status
 }
 
 case "${1:-}" in
 run)
-    install_missing "${PACKAGES[@]}"
+    install_missing "${BUILD_PACKAGES[@]}"
     build default
-    exec build/default/src/app/tamseludp
+    echo "Starting tamseludp"
+    exec build/default/src/app/tamseludp "${@:2}"
     ;;
 test)
-    install_missing "${PACKAGES[@]}"
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_TOOLS[@]}"
     status=0
     for preset in default asan tsan; do
-        echo "=== $preset"
         build "$preset"
-        ctest --preset "$preset" || status=1
+        run_tests "$preset" || status=1
+        if [ "$preset" = default ]; then
+            # The package preset's build has the same flags: package this one.
+            echo "Checking the package built from build/default"
+            scripts/check-package.sh build/default || status=1
+        fi
     done
     exit $status
     ;;
 package)
-    install_missing "${PACKAGES[@]}" "${PACKAGE_TOOLS[@]}"
-    cmake --preset package
-    cmake --build --preset package
-    rm -f build/package/tamseludp_*.deb
-    cpack --preset package
-    deb=$(ls build/package/tamseludp_*.deb)
-    echo "Package: $(realpath "$deb")"
+    install_missing "${BUILD_PACKAGES[@]}" "${PACKAGE_TOOLS[@]}"
+    build package
+    echo "Packaging and checking"
+    scripts/check-package.sh build/package
     ;;
 *)
-    echo "usage: $0 run|test|package" >&2
+    echo "usage: $0 run [OPTION]...|test|package" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,36 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Where the next send goes, as the command line gave it.
+struct Destination
+{
+    QString host;
+    std::uint16_t port = 0;
+
+    friend bool operator==(const Destination &, const Destination &) = default;
+};
+
+// What the command line asks of the window at start. Every member left at
+// its default leaves the window as it always starts.
+struct StartOptions
+{
+    std::optional<std::uint16_t> listenPort;
+    std::optional<Destination> destination;
+    std::optional<QString> sendText;
+    bool hexSend = false;
+    bool hexDisplay = false;
+    bool statistics = false;
+    bool timestamps = false;
+    std::optional<int> repeatIntervalMs;
+    int repeatCount = 0; // with repeatIntervalMs; 0: until stopped
+    QString captureFile; // empty: no capture
+
+    friend bool operator==(const StartOptions &, const StartOptions &) = default;
+};

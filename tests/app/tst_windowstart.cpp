@@ -1,0 +1,115 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "windowtestmain.h"
+#include "boxwatcher.h"
+#include "formfixture.h"
+#include "loopback.h"
+
+#include "app/windowstart.h"
+
+using namespace testing;
+
+namespace {
+
+// What a user sees of the boxes that start options may fill.
+struct Boxes
+{
+    QString rip, rprt, locprt, send;
+    bool hexSend, hexDisplay, started;
+
+    bool operator==(const Boxes &) const = default;
+};
+
+Boxes boxesOf(const TForm1 &form)
+{
+    return {form.rip->text(),          form.rprt->text(),
+            form.locprt->text(),       form.sndmemo->toPlainText(),
+            form.CheckBox1->isChecked(), form.CheckBox2->isChecked(),
+            form.IdUDPServer1.Active()};
+}
+
+} // namespace
+
+class TestWindowStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_form = makeForm(); }
+    void cleanup() { m_form.reset(); }
+
+    void plainStartChangesNothing();
+    void optionsFillTheBoxes();
+    void listenOpensThePortAsStartDoes();
+    void listenOnHeldPortShowsFailureBox();
+
+private:
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestWindowStart::plainStartChangesNothing()
+{
+    const Boxes before = boxesOf(*m_form);
+    StartOptions unwired;
+    unwired.statistics = unwired.timestamps = true;
+    unwired.repeatIntervalMs = 10;
+    unwired.captureFile = QStringLiteral("x.pcap");
+    for (const StartOptions &options : {StartOptions{}, unwired}) {
+        BoxWatcher boxes;
+        applyStartOptions(options, *m_form);
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(boxesOf(*m_form) == before);
+    }
+}
+
+void TestWindowStart::optionsFillTheBoxes()
+{
+    StartOptions options;
+    options.destination = Destination{QStringLiteral("localhost"), 9002};
+    options.sendText = QStringLiteral("41 42\n43");
+    options.hexSend = options.hexDisplay = true;
+    const Boxes before = boxesOf(*m_form);
+    applyStartOptions(options, *m_form);
+    Boxes expected = before;
+    expected.rip = QStringLiteral("localhost");
+    expected.rprt = QStringLiteral("9002");
+    expected.send = QStringLiteral("41 42\n43");
+    expected.hexSend = expected.hexDisplay = true;
+    QVERIFY(boxesOf(*m_form) == expected);
+}
+
+void TestWindowStart::listenOpensThePortAsStartDoes()
+{
+    StartOptions options;
+    options.listenPort = freePort();
+    BoxWatcher boxes;
+    applyStartOptions(options, *m_form);
+    QVERIFY(boxes.seen.isEmpty());
+    QVERIFY(m_form->IdUDPServer1.Active());
+    QCOMPARE(m_form->IdUDPServer1.boundPort(), *options.listenPort);
+    QCOMPARE(m_form->locprt->text(), QString::number(*options.listenPort));
+    QVERIFY(!m_form->locprt->isEnabled());
+    QVERIFY(!m_form->locip->isEnabled());
+
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(*options.listenPort, "hi"));
+    QTRY_VERIFY(m_form->revmemo->toPlainText().contains(QStringLiteral("hi")));
+}
+
+void TestWindowStart::listenOnHeldPortShowsFailureBox()
+{
+    LoopbackPeer holder;
+    QVERIFY(holder.bound());
+    StartOptions options;
+    options.listenPort = holder.port();
+    BoxWatcher boxes;
+    applyStartOptions(options, *m_form);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.constFirst().text, QStringLiteral("操作失败！"));
+    QVERIFY(!m_form->IdUDPServer1.Active());
+    QVERIFY(m_form->locprt->isEnabled());
+}
+
+TAMSEL_WINDOW_TEST_MAIN(TestWindowStart)
+#include "tst_windowstart.moc"
