@@ -153,7 +153,7 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
         const std::optional<std::uint16_t> port = portNumber(portText);
         if (!port)
             return optionFailure(name::to, QStringLiteral("not a port: ") + quoted(portText));
-        options.destination = Destination{host, *port};
+        options.destination = SendTarget{host, *port};
     }
     if (parser.isSet(name::data))
         options.sendText = parser.value(name::data);

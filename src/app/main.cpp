@@ -1,12 +1,15 @@
 #include "app/commandline.h"
+#include "app/quitonsignal.h"
 #include "app/windowstart.h"
 #include "ui/application.h"
 #include "ui/messageboxes.h"
 #include "ui/udpmainu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -15,24 +18,76 @@ void print(const QString &text, std::FILE *stream)
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
+// Whether an argument may be one of the options that Qt's application object
+// takes for itself (-platform, -style, -reverse ...).
+bool mayBeQtOption(const QString &argument)
+{
+    static const QStringList names = {
+        QStringLiteral("platform"),   QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("reverse"),
+        QStringLiteral("session"),    QStringLiteral("display"),
+        QStringLiteral("geometry"),   QStringLiteral("style"),
+        QStringLiteral("stylesheet"), QStringLiteral("widgetcount"),
+        QStringLiteral("name"),       QStringLiteral("title"),
+        QStringLiteral("visual"),     QStringLiteral("ncols"),
+        QStringLiteral("cmap"),       QStringLiteral("nograb"),
+        QStringLiteral("dograb"),     QStringLiteral("sync"),
+    };
+    return argument.startsWith(u'-') && !argument.startsWith(QLatin1String("--"))
+           && names.contains(argument.mid(1).section(u'=', 0, 0));
+}
+
+// Help, version and plain mistakes need no display: they are answered before
+// the application object, which needs one, is made. Whatever may involve
+// Qt's own options waits for it.
+std::optional<CommandLine> answeredEarly(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine early = parseCommandLine(arguments);
+    if (early.outcome == CommandLine::Outcome::Start)
+        return std::nullopt;
+    if (early.outcome == CommandLine::Outcome::Fail
+        && std::any_of(arguments.begin() + 1, arguments.end(), mayBeQtOption))
+        return std::nullopt;
+    return early;
+}
+
+// Prints what the command line answered; returns the exit status.
+int answer(const CommandLine &commandLine)
+{
+    if (commandLine.outcome == CommandLine::Outcome::Fail) {
+        print(commandLine.output + u'\n', stderr);
+        return badCommandLineStatus;
+    }
+    print(commandLine.output, stdout);
+    return 0;
+}
+
+// The counts, once the endpoint is closed and every handled datagram shown.
+void printStatistics(TForm1 &form)
+{
+    form.IdUDPServer1.setActive(false);
+    form.showReceived();
+    print(countersLine(form.statistics()) + u'\n', stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const auto early = answeredEarly(argc, argv))
+        return answer(*early);
     Application app(argc, argv);
     // The application object has taken Qt's own options out of the arguments.
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
-    switch (commandLine.outcome) {
-    case CommandLine::Outcome::ShowHelp:
-    case CommandLine::Outcome::ShowVersion:
-        print(commandLine.output, stdout);
-        return 0;
-    case CommandLine::Outcome::Fail:
-        print(commandLine.output + u'\n', stderr);
-        return badCommandLineStatus;
-    case CommandLine::Outcome::Start:
-        break;
-    }
+    if (commandLine.outcome != CommandLine::Outcome::Start)
+        return answer(commandLine);
+    quitOnTerminationSignals();
 
     std::unique_ptr<TForm1> form;
     try {
@@ -46,6 +101,8 @@ int main(int argc, char *argv[])
     form->show();
     applyStartOptions(commandLine.options, *form);
     const int status = app.exec();
+    if (commandLine.options.statistics)
+        printStatistics(*form);
     Form1 = nullptr;
     return status;
 }

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <optional>
 
-// Where the next send goes, as the command line gave it.
-struct Destination
+// Where the next send goes, as the command line gave it (--to).
+struct SendTarget
 {
     QString host;
     std::uint16_t port = 0;
 
-    friend bool operator==(const Destination &, const Destination &) = default;
+    friend bool operator==(const SendTarget &, const SendTarget &) = default;
 };
 
 // What the command line asks of the window at start. Every member left at
@@ -22,7 +22,7 @@ struct Destination
 struct StartOptions
 {
     std::optional<std::uint16_t> listenPort;
-    std::optional<Destination> destination;
+    std::optional<SendTarget> destination;
     std::optional<QString> sendText;
     bool hexSend = false;
     bool hexDisplay = false;

@@ -21,8 +21,18 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
         form.CheckBox1->setChecked(true);
     if (options.hexDisplay)
         form.CheckBox2->setChecked(true);
+    if (options.statistics)
+        form.setStatisticsShown(true);
+    if (options.timestamps)
+        form.setTimestampsShown(true);
+    // Capturing from before the endpoint opens, so that nothing is missed.
+    if (!options.captureFile.isEmpty())
+        form.startCapture(options.captureFile);
     if (options.listenPort) {
         form.locprt->setText(QString::number(*options.listenPort));
         form.Button1Click();
     }
+    if (options.repeatIntervalMs)
+        form.startRepeat(QString::number(*options.repeatIntervalMs),
+                         QString::number(options.repeatCount));
 }

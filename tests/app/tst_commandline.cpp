@@ -88,13 +88,13 @@ void TestCommandLine::startOptions_data()
                                       << with([](auto &o) { o.listenPort = 2; });
     QTest::newRow("to address")
         << QStringList{"--to", "127.0.0.1:9000"}
-        << with([](auto &o) { o.destination = Destination{"127.0.0.1", 9000}; });
+        << with([](auto &o) { o.destination = SendTarget{"127.0.0.1", 9000}; });
     QTest::newRow("to name")
         << QStringList{"--to", "example.org:53"}
-        << with([](auto &o) { o.destination = Destination{"example.org", 53}; });
+        << with([](auto &o) { o.destination = SendTarget{"example.org", 53}; });
     QTest::newRow("to splits at last colon")
         << QStringList{"--to", "a:b:7"}
-        << with([](auto &o) { o.destination = Destination{"a:b", 7}; });
+        << with([](auto &o) { o.destination = SendTarget{"a:b", 7}; });
     QTest::newRow("data") << QStringList{"--data", "hello world"}
                           << with([](auto &o) { o.sendText = "hello world"; });
     QTest::newRow("data empty") << QStringList{"--data", ""}
@@ -135,7 +135,7 @@ void TestCommandLine::startOptions_data()
                        "--repeat", "100", "--count", "5", "--capture", "out.pcap"}
         << with([](auto &o) {
                o.listenPort = 9001;
-               o.destination = Destination{"10.0.0.2", 9002};
+               o.destination = SendTarget{"10.0.0.2", 9002};
                o.sendText = "41 42";
                o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true;
                o.repeatIntervalMs = 100;

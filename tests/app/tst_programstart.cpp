@@ -3,10 +3,15 @@
 
 #include "app/commandline.h"
 #include "app/version.h"
+#include "loopback.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+using namespace testing;
 
 // The program itself, run with a command line that must end it before any
 // window is made: a program that opened its window would not end by itself.
@@ -17,7 +22,20 @@ class TestProgramStart : public QObject
 private slots:
     void endsBeforeTheWindow_data();
     void endsBeforeTheWindow();
+    void accountsForEveryDatagramAtExit();
 };
+
+namespace {
+
+// Without a runtime folder Qt warns on stderr before the program runs.
+QProcessEnvironment quietEnvironment(const QTemporaryDir &runtimeDir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    return environment;
+}
+
+} // namespace
 
 void TestProgramStart::endsBeforeTheWindow_data()
 {
@@ -52,20 +70,54 @@ void TestProgramStart::endsBeforeTheWindow()
     QFETCH(QString, out);
     QFETCH(QString, err);
 
-    // Without a runtime folder Qt warns on stderr before the program runs.
     QTemporaryDir runtimeDir;
     QVERIFY(runtimeDir.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
-
     QProcess program;
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(quietEnvironment(runtimeDir));
     program.start(QStringLiteral(TAMSELUDP_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QString::fromUtf8(program.readAllStandardError()), err);
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), out);
     QCOMPARE(program.exitCode(), status);
+}
+
+// The window started ready to work from the command line: listening,
+// repeating a send, counting; ended as a terminal's Ctrl+C or a service
+// manager would, it prints its counts.
+void TestProgramStart::accountsForEveryDatagramAtExit()
+{
+    QTemporaryDir runtimeDir;
+    QVERIFY(runtimeDir.isValid());
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    QProcess program;
+    program.setProcessEnvironment(quietEnvironment(runtimeDir));
+    program.start(QStringLiteral(TAMSELUDP_PROGRAM),
+                  {"-platform", "offscreen", "--statistics", "--listen", QString::number(port),
+                   "--to", QStringLiteral("127.0.0.1:%1").arg(peer.port()), "--data", "beat",
+                   "--repeat", "1", "--count", "5"});
+    QVERIFY(program.waitForStarted());
+    for (int beat = 0; beat < 5; ++beat) {
+        const auto got = peer.receive(10000ms);
+        QVERIFY(got);
+        QCOMPARE(got->data, std::string("beat"));
+        QCOMPARE(got->port, port);
+    }
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(peer.sendTo(port, "datagram"));
+    QVERIFY(peer.sendTo(port, ""));
+    QVERIFY(peer.sendTo(port, std::string(9000, 'x')));
+    QTest::qWait(500);
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()),
+             QStringLiteral("received=200 received_bytes=1600 shown=200 dropped_queue=0 "
+                            "dropped_long=1 ignored_empty=1 receive_errors=0 sent=5 "
+                            "sent_bytes=20 send_failures=0\n"));
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)

@@ -66,7 +66,7 @@ void TestWindowStart::plainStartChangesNothing()
 void TestWindowStart::optionsFillTheBoxes()
 {
     StartOptions options;
-    options.destination = Destination{QStringLiteral("localhost"), 9002};
+    options.destination = SendTarget{QStringLiteral("localhost"), 9002};
     options.sendText = QStringLiteral("41 42\n43");
     options.hexSend = options.hexDisplay = true;
     const Boxes before = boxesOf(*m_form);
