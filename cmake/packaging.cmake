@@ -27,8 +27,9 @@ one window serves as client and server alike.")
 
 # Library dependencies come from dpkg-shlibdeps (package dpkg-dev); the
 # rest are needed at run time but not linked: the Chinese captions need a
-# CJK font, and the window needs Qt's xcb platform plugin.
+# CJK font, the control pictures in the receive log need Symbola, and the
+# window needs Qt's xcb platform plugin.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-symbola, qt6-qpa-plugins")
 
 include(CPack)

@@ -68,12 +68,13 @@ QFont windowFont()
     return font;
 }
 
-// The two text boxes show Simplified Chinese; prefer its glyph forms.
+// The two text boxes show Simplified Chinese; prefer its glyph forms. Symbola
+// draws the control pictures that mark control bytes in the log.
 QFont textBoxFont()
 {
     QFont font = windowFont();
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("DejaVu Sans")});
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("Symbola")});
     return font;
 }
 
@@ -120,6 +121,11 @@ QPlainTextEdit *makeTextBox(QWidget *parent)
 {
     auto *box = new QPlainTextEdit(parent);
     box->setFont(textBoxFont());
+    // Every line runs left to right, whatever it holds: no text can move
+    // the start of its line.
+    QTextOption option = box->document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    box->document()->setDefaultTextOption(option);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -8,6 +8,7 @@
 #include <random>
 
 using namespace testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -54,6 +55,7 @@ private slots:
     // Receiving
     void showsPayloadAndSender_data();
     void showsPayloadAndSender();
+    void logLinesRunLeftToRight();
     void emptyAndOverlongDatagramsLeaveNoTrace();
     void logLineRule();
     void hexTickCountsPerDatagram();
@@ -229,6 +231,14 @@ void TestExchange::showsPayloadAndSender_data()
     QTest::newRow("NUL hides nothing") << QByteArray("a\0b", 3) << false << "a\u2400b";
     QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << "a\uFFFDb";
     QTest::newRow("UTF-8") << QString("对方").toUtf8() << false << "对方";
+    QTest::newRow("paragraph separator forges no line")
+        << QByteArray("ok\xE2\x80\xA9" "127.0.0.1:9999 spoofed") << false
+        << "ok<U+2029>127.0.0.1:9999 spoofed";
+    QTest::newRow("right-to-left override")
+        << QByteArray("abc\xE2\x80\xAE" "def\xE2\x80\xAC" "ghi") << false
+        << "abc<U+202E>def<U+202C>ghi";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFhi") << false << "<U+FEFF>hi";
+    QTest::newRow("NEL and ESC") << QByteArray("a\xC2\x85\x1b[0m") << false << u"a<U+0085>\u241B[0m"_s;
     QTest::newRow("all bytes as hex") << allByteValues() << true << QString::fromLatin1(StrToHex(allByteValues()));
     QTest::newRow("8192 bytes") << QByteArray(8192, 'z') << false << QString(8192, QLatin1Char('z'));
 }
@@ -244,6 +254,22 @@ void TestExchange::showsPayloadAndSender()
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
     QCOMPARE(peerEntries(*m_form)[0], QStringLiteral("127.0.0.1:%1").arg(peer.port()));
     QCOMPARE(logText(), "\n" + shown + "\n");
+}
+
+// A line that starts with right-to-left text still starts at the left edge,
+// where every other line starts.
+void TestExchange::logLinesRunLeftToRight()
+{
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(m_port, "abc"));
+    QVERIFY(peer.sendTo(m_port, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 127.0.0.1:9999"));
+    QTRY_COMPARE(peerEntries(*m_form).size(), 2);
+    logText();
+    const QTextDocument *log = m_form->revmemo->document();
+    const QTextLayout *plain = log->findBlockByNumber(1).layout();
+    const QTextLayout *hebrew = log->findBlockByNumber(2).layout();
+    QCOMPARE(hebrew->textOption().textDirection(), Qt::LeftToRight);
+    QCOMPARE(hebrew->lineAt(0).naturalTextRect().left(), plain->lineAt(0).naturalTextRect().left());
 }
 
 void TestExchange::emptyAndOverlongDatagramsLeaveNoTrace()
