@@ -4,6 +4,7 @@
 #include "ui/payloadtext.h"
 #include "ui/peerlistmodel.h"
 #include "ui/receivelog.h"
+#include "ui/sendbox.h"
 
 #include "net/integertext.h"
 
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <stdexcept>
 
 TForm1 *Form1 = nullptr;
@@ -82,6 +84,7 @@ QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text 
 {
     auto *edit = new QLineEdit(text, parent);
     edit->setGeometry(geometry);
+    edit->setMaxLength(std::numeric_limits<int>::max());
     return edit;
 }
 
@@ -117,9 +120,10 @@ QWidget *makePanel(QWidget *parent, int height)
     return panel;
 }
 
-QPlainTextEdit *makeTextBox(QWidget *parent)
+template <typename Box = QPlainTextEdit>
+Box *makeTextBox(QWidget *parent)
 {
-    auto *box = new QPlainTextEdit(parent);
+    auto *box = new Box(parent);
     box->setFont(textBoxFont());
     // Every line runs left to right, whatever it holds: no text can move
     // the start of its line.
@@ -168,7 +172,7 @@ TForm1::TForm1(QWidget *parent)
     Splitter1->setChildrenCollapsible(false);
 
     GroupBox2 = new QGroupBox(QStringLiteral("发送数据"));
-    sndmemo = makeTextBox(GroupBox2);
+    sndmemo = makeTextBox<SendBox>(GroupBox2);
     Panel1 = makePanel(this, 41);
     Button2 = makeButton(Panel1, {568, 8, 75, 25}, QStringLiteral("退出"));
     Panel2 = makePanel(GroupBox2, 41);
@@ -384,7 +388,7 @@ void TForm1::Button6Click()
 void TForm1::Button3Click()
 {
     runOrShowFailure([this] {
-        const QByteArray payload = sendPayload(sndmemo->toPlainText(), formOf(CheckBox1));
+        const QByteArray payload = sendPayload(sndmemo->text(), formOf(CheckBox1));
         const std::int32_t port = portFromText(rprt->text());
         const std::string host = rip->text().toLocal8Bit().toStdString();
         IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));

@@ -50,6 +50,7 @@ private slots:
     void unreadablePortFailsBeforeOpening_data();
     void unreadablePortFailsBeforeOpening();
     void largestDatagramGoesOutAndOneMoreFails();
+    void hugePasteFailsAtOnce();
     void sendBeforeStartOpensSystemPortAndGetsReply();
 
     // Receiving
@@ -83,28 +84,41 @@ void TestExchange::sendFromWindow(const QString &host, const QString &port)
 
 void TestExchange::sendsSendBoxAsOneDatagram_data()
 {
-    QTest::addColumn<QString>("sendBox");
+    QTest::addColumn<QString>("pasted");
     QTest::addColumn<bool>("asHex");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("one line") << "hello" << false << QByteArray("hello");
     QTest::newRow("two lines") << "one\ntwo" << false << QByteArray("one\r\ntwo");
+    QTest::newRow("CR LF") << "one\r\ntwo" << false << QByteArray("one\r\ntwo");
+    QTest::newRow("lone CR") << "one\rtwo" << false << QByteArray("one\r\ntwo");
     QTest::newRow("empty box") << "" << false << QByteArray();
     QTest::newRow("non-ASCII") << "对方 é" << false << QString("对方 é").toUtf8();
     QTest::newRow("markup stays text") << "<b>x</b>" << false << QByteArray("<b>x</b>");
+    QTest::newRow("no-break space") << u"a\u00A0b"_s << false << QByteArray("a\xC2\xA0" "b");
+    QTest::newRow("ideographic space") << u"a\u3000b"_s << false << QByteArray("a\xE3\x80\x80" "b");
+    QTest::newRow("line separator") << u"a\u2028b"_s << false << QByteArray("a\xE2\x80\xA8" "b");
+    QTest::newRow("paragraph separator") << u"a\u2029b"_s << false << QByteArray("a\xE2\x80\xA9" "b");
+    QTest::newRow("tab") << "a\tb" << false << QByteArray("a\tb");
     QTest::newRow("hex") << "41 42 43" << true << QByteArray("ABC");
     QTest::newRow("hex with NULs") << "00 41 00" << true << QByteArray("\0A\0", 3);
     QTest::newRow("hex unreadable") << "G1" << true << QByteArray();
     QTest::newRow("hex two lines") << "01 02\n03" << true << QByteArray("\x01\x02");
+    QTest::newRow("hex CR LF") << "01 02\r\n03" << true << QByteArray("\x01\x02");
+    QTest::newRow("hex no-break space") << u"41\u00A042"_s << true << QByteArray("A");
+    QTest::newRow("hex ideographic space") << u"41\u300042"_s << true << QByteArray("A");
+    QTest::newRow("hex line separator") << u"41\u202842"_s << true << QByteArray("A");
+    QTest::newRow("hex paragraph separator") << u"41\u202942"_s << true << QByteArray("A");
+    QTest::newRow("hex tab") << "41\t42" << true << QByteArray("A");
 }
 
 void TestExchange::sendsSendBoxAsOneDatagram()
 {
-    QFETCH(QString, sendBox);
+    QFETCH(QString, pasted);
     QFETCH(bool, asHex);
     QFETCH(QByteArray, expected);
     LoopbackPeer peer;
     BoxWatcher boxes;
-    m_form->sndmemo->setPlainText(sendBox);
+    pasteIntoSendBox(*m_form, pasted);
     m_form->CheckBox1->setChecked(asHex);
     sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
     QVERIFY(boxes.seen.isEmpty());
@@ -114,9 +128,24 @@ void TestExchange::sendsSendBoxAsOneDatagram()
     QCOMPARE(bytes(got->data), expected);
     QCOMPARE(got->port, m_port);
     // Nothing else changes on a send.
-    QCOMPARE(m_form->sndmemo->toPlainText(), sendBox);
+    QString kept = pasted;
+    kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QCOMPARE(m_form->sndmemo->text(), kept);
     QCOMPARE(peerEntries(*m_form), QStringList());
     QCOMPARE(logText(), QStringLiteral("\n"));
+}
+
+void TestExchange::hugePasteFailsAtOnce()
+{
+    LoopbackPeer peer;
+    BoxWatcher boxes;
+    const QString huge(1024 * 1024, QLatin1Char('x'));
+    pasteIntoSendBox(*m_form, huge);
+    QCOMPARE(m_form->sndmemo->text().size(), huge.size());
+    sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+    QVERIFY(!peer.receive(std::chrono::milliseconds(100)));
 }
 
 void TestExchange::destinationForms_data()
@@ -171,7 +200,7 @@ void TestExchange::unreadablePortFailsBeforeOpening()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
     QVERIFY(!m_form->IdUDPServer1.Active());
-    QCOMPARE(m_form->sndmemo->toPlainText(), sendBox);
+    QCOMPARE(m_form->sndmemo->text(), sendBox);
     QCOMPARE(m_form->rprt->text(), port);
 }
 
