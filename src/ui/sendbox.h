@@ -32,7 +32,8 @@ public:
     QString text() const;
 
 public slots:
-    // Like QPlainTextEdit's own, but every character is kept as itself.
+    // Like QPlainTextEdit's own, which they hide, but every character is
+    // kept as itself.
     void setPlainText(const QString &text);
     void insertPlainText(const QString &text);
 
