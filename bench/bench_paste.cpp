@@ -1,7 +1,7 @@
 // Huge pastes into the real window: how long it takes to answer its next
 // event (and draw itself) after a paste of 1 MB and 5 MB into the send box, in
-// three shapes of text, after one more key typed at the end of it, and after
-// 发送, which must end in the failure box at once. Exits non-zero when any of
+// three shapes of text, after one more key typed at the end of it, after
+// deleting it all, and after 发送, which must end in the failure box at once. Exits non-zero when any of
 // these takes more than a second.
 //
 // It also prints, without a goal, what a paste into an edit box (对方IP)
@@ -130,6 +130,15 @@ void benchSendBox(TForm1 &form, const char *shape, QString (*make)(qsizetype), q
                     static_cast<long long>(text.size() + 1));
         missedGoal = true;
     }
+
+    clock.restart();
+    QTest::keyClick(form.sndmemo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.sndmemo, Qt::Key_Delete);
+    answerAndDraw(form);
+    std::snprintf(what, sizeof what, "send box: select all and delete %lld MB, %s",
+                  static_cast<long long>(size / MB), shape);
+    report(what, clock.elapsed(), true);
+    paste(form.sndmemo, text);
 }
 
 void benchEditBox(TForm1 &form, qsizetype size)
