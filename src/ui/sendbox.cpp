@@ -54,8 +54,9 @@ QTextCharFormat pieceCutFormat()
     return format;
 }
 
-// The text as the document holds it: line breaks as U+2028, and the
-// characters that need one as stand-ins, whose places are listed in order.
+// The text as the document takes it, line breaks as U+2028. The characters
+// that need a stand-in are still themselves here; their places are listed in
+// order, and insertRun puts the stand-ins in.
 struct HeldText
 {
     QString text;

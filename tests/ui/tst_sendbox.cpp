@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <algorithm>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
