@@ -1,9 +1,11 @@
-// Throughput of the text rules: HexToStr, StrToHex and integerFromText.
-// Prints MB/s for 1 MB and 8 MB inputs (the figures should stay level if the
-// work grows linearly with the input) and texts per second for the integers.
+// Throughput of the text rules: HexToStr, StrToHex, integerFromText and
+// logText. Prints MB/s for 1 MB and 8 MB inputs (the figures should stay level
+// if the work grows linearly with the input), texts per second for the
+// integers, and datagrams per second for log lines of the largest datagram.
 
 #include "net/integertext.h"
 #include "ui/hexcodec.h"
+#include "ui/payloadtext.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -103,6 +105,24 @@ void benchIntegers(std::size_t count)
                 double(count) / seconds / 1e6, double(bytes) / MB / seconds);
 }
 
+// Log lines of 8192-byte datagrams: mixed ASCII, CJK, controls and marks.
+void benchLogText(int count)
+{
+    const QByteArray unit = QString(QStringLiteral("hello 对方端口 \t\x1b[0m e\u0301 \u202E ok\r\n")).toUtf8();
+    QByteArray payload;
+    while (payload.size() < 8192)
+        payload += unit;
+    payload.truncate(8192);
+    const double seconds = bestSeconds([&] {
+        qsizetype shown = 0;
+        for (int i = 0; i < count; ++i)
+            shown += logText(payload, PayloadForm::Text).size();
+        sink = sink + shown;
+    });
+    std::printf("logText   %d datagrams of 8192 bytes: %8.0f datagrams/s, %8.1f MB/s\n", count,
+                count / seconds, count * 8192.0 / MB / seconds);
+}
+
 } // namespace
 
 int main()
@@ -111,5 +131,6 @@ int main()
     benchHex(8 * MB);
     benchIntegers(1'000'000);
     benchIntegers(8'000'000);
+    benchLogText(2000);
     return 0;
 }

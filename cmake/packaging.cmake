@@ -107,7 +107,8 @@ one window serves as client and server alike.")
 
 # Library dependencies come from dpkg-shlibdeps (package dpkg-dev); the
 # rest are needed at run time but not linked: the Chinese captions need a
-# CJK font, and the window needs Qt's xcb platform plugin.
+# CJK font, the control pictures in the receive log need Symbola, and the
+# window needs Qt's xcb platform plugin.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 list(JOIN TAMSEL_FONT_PACKAGES ", " font_depends)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${font_depends}, qt6-qpa-plugins")

@@ -3,6 +3,7 @@
 
 #include "app/windowstart.h"
 
+#include "ui/sendbox.h"
 #include "ui/udpmainu.h"
 
 #include <QCheckBox>

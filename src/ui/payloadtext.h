@@ -9,13 +9,26 @@
 // How a payload is typed in the send box or shown in the log.
 enum class PayloadForm { Text, Hex };
 
-// The payload of a send: the send box's text in the system's 8-bit encoding
-// with its lines joined by CR LF, or in hex form the bytes of its hex pairs.
+// The payload of a send. In text form: the send box's text in UTF-8, each
+// '\n' (a line break of the box) as CR LF, every other character as itself.
+// In hex form: the bytes of the hex pairs of that UTF-8 text (HexToStr).
 QByteArray sendPayload(const QString &sendBoxText, PayloadForm form);
 
-// How a received payload shows in the log: its hex text, or its bytes decoded
-// as text. Line-break bytes break the line; every other control byte shows as
-// its Unicode control picture (NUL as U+2400), so nothing hides the rest.
+// How many combining marks one character shows in a log line; the rest of a
+// longer run is counted in a note instead (see logText).
+inline constexpr int MostMarksShown = 8;
+
+// How a received payload shows in the log: in hex form its hex text; in text
+// form its bytes decoded as UTF-8, invalid bytes as U+FFFD. CR LF, a lone CR
+// and a lone LF each become one '\n'; nothing else can break, hide or
+// reorder the line:
+// - the other C0 controls and DEL show as their control pictures (NUL as
+//   U+2400, TAB as U+2409, ESC as U+241B, DEL as U+2421);
+// - every other control, line or paragraph separator, format character
+//   (byte-order mark, zero-width characters, bidirectional controls),
+//   unassigned code point and invisible filler shows as "<U+XXXX>";
+// - a character keeps its first MostMarksShown combining marks; the rest of
+//   the run shows as "<+N marks>".
 QString logText(const QByteArray &payload, PayloadForm form);
 
 // "address:port", the text of a peer entry.

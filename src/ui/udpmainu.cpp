@@ -5,6 +5,7 @@
 #include "ui/receiveview.h"
 #include "ui/repeatdialog.h"
 #include "ui/repeattimer.h"
+#include "ui/sendbox.h"
 
 #include "net/integertext.h"
 
@@ -22,6 +23,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <stdexcept>
 
 TForm1 *Form1 = nullptr;
@@ -64,12 +66,13 @@ QFont windowFont()
     return font;
 }
 
-// The two text boxes show Simplified Chinese; prefer its glyph forms.
+// The two text boxes show Simplified Chinese; prefer its glyph forms. Symbola
+// draws the control pictures that mark control bytes in the log.
 QFont textBoxFont()
 {
     QFont font = windowFont();
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("DejaVu Sans")});
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("Symbola")});
     return font;
 }
 
@@ -77,6 +80,7 @@ QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text 
 {
     auto *edit = new QLineEdit(text, parent);
     edit->setGeometry(geometry);
+    edit->setMaxLength(std::numeric_limits<int>::max());
     return edit;
 }
 
@@ -112,10 +116,16 @@ QWidget *makePanel(QWidget *parent, int height)
     return panel;
 }
 
-QPlainTextEdit *makeTextBox(QWidget *parent)
+template <typename Box = QPlainTextEdit>
+Box *makeTextBox(QWidget *parent)
 {
-    auto *box = new QPlainTextEdit(parent);
+    auto *box = new Box(parent);
     box->setFont(textBoxFont());
+    // Every line runs left to right, whatever it holds: no text can move
+    // the start of its line.
+    QTextOption option = box->document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    box->document()->setDefaultTextOption(option);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -158,7 +168,7 @@ TForm1::TForm1(QWidget *parent)
     Splitter1->setChildrenCollapsible(false);
 
     GroupBox2 = new QGroupBox(QStringLiteral("发送数据"));
-    sndmemo = makeTextBox(GroupBox2);
+    sndmemo = makeTextBox<SendBox>(GroupBox2);
     Panel1 = makePanel(this, 41);
     Button2 = makeButton(Panel1, {568, 8, 75, 25}, QStringLiteral("退出"));
     Panel2 = makePanel(GroupBox2, 41);
@@ -374,7 +384,7 @@ void TForm1::Button3Click()
 
 void TForm1::sendFromBox()
 {
-    const QByteArray payload = sendPayload(sndmemo->toPlainText(), formOf(CheckBox1));
+    const QByteArray payload = sendPayload(sndmemo->text(), formOf(CheckBox1));
     const std::int32_t port = integerOf(rprt->text());
     const std::string host = rip->text().toLocal8Bit().toStdString();
     IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));
@@ -568,7 +578,10 @@ void TForm1::saveLog(const QString &path)
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot open");
-        file.write(revmemo->toPlainText().toUtf8());
+        // The raw text: toPlainText() would turn no-break spaces into spaces.
+        QString text = revmemo->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        file.write(text.toUtf8());
         if (!file.commit())
             throw std::runtime_error("cannot write");
     });

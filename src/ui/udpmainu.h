@@ -23,6 +23,7 @@ class QListView;
 class QMenu;
 class ReceiveView;
 class RepeatTimer;
+class SendBox;
 
 // The main window: the UDP endpoint's controls, the send box, the receive log
 // and the list of senders.
@@ -46,7 +47,7 @@ public:
     net::IpWatch IdIPWatch1;
     QPushButton *Button1;
     QGroupBox *GroupBox2;
-    QPlainTextEdit *sndmemo;
+    SendBox *sndmemo;
     QWidget *Panel1;
     QPushButton *Button2;
     QWidget *Panel2;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/sendbox.h"
 #include "ui/udpmainu.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -30,6 +33,13 @@ inline void click(QPushButton *button)
 inline void setText(QLineEdit *edit, const QString &text)
 {
     edit->setText(text);
+}
+
+// Puts text on the clipboard and pastes it into the send box, as Ctrl+V does.
+inline void pasteIntoSendBox(TForm1 &form, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(form.sndmemo, Qt::Key_V, Qt::ControlModifier);
 }
 
 inline QStringList peerEntries(const TForm1 &form)

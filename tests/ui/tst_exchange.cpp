@@ -8,6 +8,7 @@
 #include <random>
 
 using namespace testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -49,11 +50,13 @@ private slots:
     void unreadablePortFailsBeforeOpening_data();
     void unreadablePortFailsBeforeOpening();
     void largestDatagramGoesOutAndOneMoreFails();
+    void hugePasteFailsAtOnce();
     void sendBeforeStartOpensSystemPortAndGetsReply();
 
     // Receiving
     void showsPayloadAndSender_data();
     void showsPayloadAndSender();
+    void logLinesRunLeftToRight();
     void emptyAndOverlongDatagramsLeaveNoTrace();
     void logLineRule();
     void hexTickCountsPerDatagram();
@@ -81,28 +84,41 @@ void TestExchange::sendFromWindow(const QString &host, const QString &port)
 
 void TestExchange::sendsSendBoxAsOneDatagram_data()
 {
-    QTest::addColumn<QString>("sendBox");
+    QTest::addColumn<QString>("pasted");
     QTest::addColumn<bool>("asHex");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("one line") << "hello" << false << QByteArray("hello");
     QTest::newRow("two lines") << "one\ntwo" << false << QByteArray("one\r\ntwo");
+    QTest::newRow("CR LF") << "one\r\ntwo" << false << QByteArray("one\r\ntwo");
+    QTest::newRow("lone CR") << "one\rtwo" << false << QByteArray("one\r\ntwo");
     QTest::newRow("empty box") << "" << false << QByteArray();
     QTest::newRow("non-ASCII") << "对方 é" << false << QString("对方 é").toUtf8();
     QTest::newRow("markup stays text") << "<b>x</b>" << false << QByteArray("<b>x</b>");
+    QTest::newRow("no-break space") << u"a\u00A0b"_s << false << QByteArray("a\xC2\xA0" "b");
+    QTest::newRow("ideographic space") << u"a\u3000b"_s << false << QByteArray("a\xE3\x80\x80" "b");
+    QTest::newRow("line separator") << u"a\u2028b"_s << false << QByteArray("a\xE2\x80\xA8" "b");
+    QTest::newRow("paragraph separator") << u"a\u2029b"_s << false << QByteArray("a\xE2\x80\xA9" "b");
+    QTest::newRow("tab") << "a\tb" << false << QByteArray("a\tb");
     QTest::newRow("hex") << "41 42 43" << true << QByteArray("ABC");
     QTest::newRow("hex with NULs") << "00 41 00" << true << QByteArray("\0A\0", 3);
     QTest::newRow("hex unreadable") << "G1" << true << QByteArray();
     QTest::newRow("hex two lines") << "01 02\n03" << true << QByteArray("\x01\x02");
+    QTest::newRow("hex CR LF") << "01 02\r\n03" << true << QByteArray("\x01\x02");
+    QTest::newRow("hex no-break space") << u"41\u00A042"_s << true << QByteArray("A");
+    QTest::newRow("hex ideographic space") << u"41\u300042"_s << true << QByteArray("A");
+    QTest::newRow("hex line separator") << u"41\u202842"_s << true << QByteArray("A");
+    QTest::newRow("hex paragraph separator") << u"41\u202942"_s << true << QByteArray("A");
+    QTest::newRow("hex tab") << "41\t42" << true << QByteArray("A");
 }
 
 void TestExchange::sendsSendBoxAsOneDatagram()
 {
-    QFETCH(QString, sendBox);
+    QFETCH(QString, pasted);
     QFETCH(bool, asHex);
     QFETCH(QByteArray, expected);
     LoopbackPeer peer;
     BoxWatcher boxes;
-    m_form->sndmemo->setPlainText(sendBox);
+    pasteIntoSendBox(*m_form, pasted);
     m_form->CheckBox1->setChecked(asHex);
     sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
     QVERIFY(boxes.seen.isEmpty());
@@ -112,9 +128,24 @@ void TestExchange::sendsSendBoxAsOneDatagram()
     QCOMPARE(bytes(got->data), expected);
     QCOMPARE(got->port, m_port);
     // Nothing else changes on a send.
-    QCOMPARE(m_form->sndmemo->toPlainText(), sendBox);
+    QString kept = pasted;
+    kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QCOMPARE(m_form->sndmemo->text(), kept);
     QCOMPARE(peerEntries(*m_form), QStringList());
     QCOMPARE(logText(), QStringLiteral("\n"));
+}
+
+void TestExchange::hugePasteFailsAtOnce()
+{
+    LoopbackPeer peer;
+    BoxWatcher boxes;
+    const QString huge(1024 * 1024, QLatin1Char('x'));
+    pasteIntoSendBox(*m_form, huge);
+    QCOMPARE(m_form->sndmemo->text().size(), huge.size());
+    sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+    QVERIFY(!peer.receive(std::chrono::milliseconds(100)));
 }
 
 void TestExchange::destinationForms_data()
@@ -169,7 +200,7 @@ void TestExchange::unreadablePortFailsBeforeOpening()
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
     QVERIFY(!m_form->IdUDPServer1.Active());
-    QCOMPARE(m_form->sndmemo->toPlainText(), sendBox);
+    QCOMPARE(m_form->sndmemo->text(), sendBox);
     QCOMPARE(m_form->rprt->text(), port);
 }
 
@@ -229,6 +260,14 @@ void TestExchange::showsPayloadAndSender_data()
     QTest::newRow("NUL hides nothing") << QByteArray("a\0b", 3) << false << "a\u2400b";
     QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << "a\uFFFDb";
     QTest::newRow("UTF-8") << QString("对方").toUtf8() << false << "对方";
+    QTest::newRow("paragraph separator forges no line")
+        << QByteArray("ok\xE2\x80\xA9" "127.0.0.1:9999 spoofed") << false
+        << "ok<U+2029>127.0.0.1:9999 spoofed";
+    QTest::newRow("right-to-left override")
+        << QByteArray("abc\xE2\x80\xAE" "def\xE2\x80\xAC" "ghi") << false
+        << "abc<U+202E>def<U+202C>ghi";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFhi") << false << "<U+FEFF>hi";
+    QTest::newRow("NEL and ESC") << QByteArray("a\xC2\x85\x1b[0m") << false << u"a<U+0085>\u241B[0m"_s;
     QTest::newRow("all bytes as hex") << allByteValues() << true << QString::fromLatin1(StrToHex(allByteValues()));
     QTest::newRow("8192 bytes") << QByteArray(8192, 'z') << false << QString(8192, QLatin1Char('z'));
 }
@@ -244,6 +283,22 @@ void TestExchange::showsPayloadAndSender()
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
     QCOMPARE(peerEntries(*m_form)[0], QStringLiteral("127.0.0.1:%1").arg(peer.port()));
     QCOMPARE(logText(), "\n" + shown + "\n");
+}
+
+// A line that starts with right-to-left text still starts at the left edge,
+// where every other line starts.
+void TestExchange::logLinesRunLeftToRight()
+{
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(m_port, "abc"));
+    QVERIFY(peer.sendTo(m_port, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 127.0.0.1:9999"));
+    QTRY_COMPARE(peerEntries(*m_form).size(), 2);
+    logText();
+    const QTextDocument *log = m_form->revmemo->document();
+    const QTextLayout *plain = log->findBlockByNumber(1).layout();
+    const QTextLayout *hebrew = log->findBlockByNumber(2).layout();
+    QCOMPARE(hebrew->textOption().textDirection(), Qt::LeftToRight);
+    QCOMPARE(hebrew->lineAt(0).naturalTextRect().left(), plain->lineAt(0).naturalTextRect().left());
 }
 
 void TestExchange::emptyAndOverlongDatagramsLeaveNoTrace()

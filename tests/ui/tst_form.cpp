@@ -1,6 +1,7 @@
 #include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "ui/messageboxes.h"
+#include "ui/sendbox.h"
 #include "ui/udpmainu.h"
 
 #include <QAccessible>
@@ -14,6 +15,7 @@
 #include <QSplitter>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -86,7 +88,7 @@ void TestForm::controlsAtStart_data()
     QTest::newRow("Button1") << "Button1" << "QPushButton" << "GroupBox1" << QRect(504, 32, 75, 25) << "启动" << true;
     QTest::newRow("Button6") << "Button6" << "QPushButton" << "GroupBox1" << QRect(592, 32, 75, 25) << "停止" << true;
     QTest::newRow("GroupBox2") << "GroupBox2" << "QGroupBox" << "Splitter1" << aligned << "发送数据" << true;
-    QTest::newRow("sndmemo") << "sndmemo" << "QPlainTextEdit" << "GroupBox2" << aligned << "" << true;
+    QTest::newRow("sndmemo") << "sndmemo" << "SendBox" << "GroupBox2" << aligned << "" << true;
     QTest::newRow("Panel2") << "Panel2" << "QWidget" << "GroupBox2" << aligned << "" << true;
     QTest::newRow("Button3") << "Button3" << "QPushButton" << "Panel2" << QRect(160, 8, 75, 25) << "发送" << true;
     QTest::newRow("CheckBox1") << "CheckBox1" << "QCheckBox" << "Panel2" << QRect(24, 16, 89, 17) << "16进制发送" << true;
@@ -123,9 +125,11 @@ void TestForm::controlsAtStart()
     QCOMPARE(control->isEnabled(), enabled);
 
     QString shown;
-    if (auto *edit = qobject_cast<QLineEdit *>(control))
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         shown = edit->text();
-    else if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+        // No length limit: a paste is never cut.
+        QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
+    } else if (auto *box = qobject_cast<QPlainTextEdit *>(control))
         shown = box->toPlainText();
     else if (auto *label = qobject_cast<QLabel *>(control))
         shown = label->text();
@@ -166,7 +170,7 @@ void TestForm::windowAtStart()
     QCOMPARE(m_form->Panel3->height(), 41);
 
     QCOMPARE(m_form->StaticText5->palette().color(QPalette::WindowText), QColor(128, 0, 0));
-    for (QPlainTextEdit *box : {m_form->sndmemo, m_form->revmemo}) {
+    for (QPlainTextEdit *box : {static_cast<QPlainTextEdit *>(m_form->sndmemo), m_form->revmemo}) {
         QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
