@@ -50,3 +50,11 @@ inline QStringList peerEntries(const TForm1 &form)
         entries << model->index(row, 0).data().toString();
     return entries;
 }
+
+// 启动 on a port of the system's choosing; the port, 0 when it did not open.
+inline std::uint16_t startOnSystemPort(TForm1 &form)
+{
+    setText(form.locprt, QStringLiteral("0"));
+    click(form.Button1);
+    return form.IdUDPServer1.Active() ? form.IdUDPServer1.boundPort() : 0;
+}

@@ -68,6 +68,16 @@ bool logShows(TForm1 &form, const QString &text)
     }, 5000);
 }
 
+// Waits until the window has handled and shown lines datagrams: the counts
+// run ahead of the window, as the listener counts before it hands over.
+bool shownLines(TForm1 &form, qint64 lines)
+{
+    return QTest::qWaitFor([&] {
+        form.showReceived();
+        return form.statistics().shownLines >= lines;
+    }, 5000);
+}
+
 struct CapturedRecord
 {
     QByteArray payload;
@@ -107,10 +117,8 @@ private slots:
     void init()
     {
         m_form = makeForm();
-        setText(m_form->locprt, QStringLiteral("0"));
-        click(m_form->Button1);
-        QVERIFY(m_form->IdUDPServer1.Active());
-        m_port = m_form->IdUDPServer1.boundPort();
+        m_port = startOnSystemPort(*m_form);
+        QVERIFY(m_port != 0);
     }
     void cleanup() { m_form.reset(); }
 
@@ -166,7 +174,7 @@ private slots:
         QVERIFY(peer.sendTo(m_port, ""));
         QVERIFY(peer.sendTo(m_port, std::string(9000, 'x')));
         QTRY_COMPARE(m_form->statistics().counters.datagramsAccounted(), 22u);
-        m_form->showReceived();
+        QVERIFY(shownLines(*m_form, 20));
 
         setText(m_form->rip, QStringLiteral("127.0.0.1"));
         setText(m_form->rprt, QString::number(peer.port()));
@@ -207,8 +215,7 @@ private slots:
         const QTime sentAfter = QTime::currentTime();
         for (int i = 0; i < 5; ++i)
             QVERIFY(peer.sendTo(m_port, "after"));
-        QTRY_COMPARE(m_form->statistics().counters.received, 6u);
-        m_form->showReceived();
+        QVERIFY(shownLines(*m_form, 6));
         const QTime shownBefore = QTime::currentTime();
 
         QTextDocument *log = m_form->revmemo->document();
@@ -232,8 +239,7 @@ private slots:
         LoopbackPeer peer;
         QVERIFY(peer.sendTo(m_port, "第一行"));
         QVERIFY(peer.sendTo(m_port, "<b>two</b>\r\nthree"));
-        QTRY_COMPARE(m_form->statistics().counters.received, 2u);
-        m_form->showReceived();
+        QVERIFY(shownLines(*m_form, 2));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("log.txt"));
         BoxWatcher boxes;
@@ -263,7 +269,7 @@ private slots:
         QVERIFY(first.sendTo(m_port, "one"));
         QVERIFY(second.sendTo(m_port, std::string(8192, '\xff')));
         QVERIFY(first.sendTo(m_port, std::string("\0\1\2", 3)));
-        QTRY_COMPARE(m_form->statistics().counters.received, 4u);
+        QVERIFY(shownLines(*m_form, 4));
         m_form->stopCapture();
         QVERIFY(!m_form->IdUDPServer1.capturing());
 
@@ -299,9 +305,8 @@ private slots:
             QVERIFY(peer.sendTo(m_port, std::string(8192, 'c')));
         QTRY_VERIFY_WITH_TIMEOUT(!m_form->IdUDPServer1.capturing(), 5000);
         QTRY_COMPARE(boxes.seen.size(), 1);
-        QTRY_COMPARE(m_form->statistics().counters.received, 50u);
-        m_form->showReceived();
-        QCOMPARE(m_form->statistics().shownLines, 50);
+        QVERIFY(shownLines(*m_form, 50));
+        QCOMPARE(m_form->statistics().counters.received, 50u);
         QVERIFY(m_form->IdUDPServer1.Active());
         QTest::qWait(100);
         QCOMPARE(boxes.seen.size(), 1);

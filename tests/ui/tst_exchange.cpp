@@ -35,10 +35,8 @@ private slots:
     void init()
     {
         m_form = makeForm();
-        setText(m_form->locprt, QStringLiteral("0"));
-        click(m_form->Button1);
-        QVERIFY(m_form->IdUDPServer1.Active());
-        m_port = m_form->IdUDPServer1.boundPort();
+        m_port = startOnSystemPort(*m_form);
+        QVERIFY(m_port != 0);
     }
     void cleanup() { m_form.reset(); }
 
