@@ -7,6 +7,8 @@
 #include "countedform.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+
+#include <pcap/pcap.h>
 #include <vector>
 
 namespace {
@@ -56,6 +60,7 @@ struct RunResult
     long stallsOver50Ms = 0;
     long peakKiB = 0;
     long afterClearKiB = 0;
+    std::uint64_t accounted = 0; // received + every kind of drop, by the endpoint's counts
 };
 
 const char *shapeName(bench::Shape shape)
@@ -86,6 +91,7 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
                                             : "unpaced",
                 orderTemplate.seconds);
     resetPeakMemory();
+    form.resetStatistics();
     form.locprt->setText(QStringLiteral("0"));
     form.Button1->click();
     const std::uint16_t port = form.IdUDPServer1.boundPort();
@@ -151,6 +157,8 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
     result.seconds = lastArrival / 1000.0;
     form.Button6->click();
     form.showReceived();
+    result.accounted = form.statistics().counters.datagramsAccounted();
+    std::printf("%s\n", qPrintable(countersLine(form.statistics())));
 
     std::printf("RSS (s:KiB):");
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -175,6 +183,22 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
     return result;
 }
 
+// Records in a capture file.
+long capturedRecords(const QString &path)
+{
+    char error[PCAP_ERRBUF_SIZE];
+    pcap_t *file = pcap_open_offline(QFile::encodeName(path).constData(), error);
+    if (!file)
+        return -1;
+    long records = 0;
+    pcap_pkthdr *header = nullptr;
+    const u_char *data = nullptr;
+    while (pcap_next_ex(file, &header, &data) == 1)
+        ++records;
+    pcap_close(file);
+    return records;
+}
+
 bool goal(const char *what, bool met)
 {
     std::printf("  %-44s %s\n", what, met ? "met" : "MISSED");
@@ -186,6 +210,7 @@ bool boundedGoals(const RunResult &result, qint64 stallLimitMs)
 {
     bool met = goal(qPrintable(QStringLiteral("no stall over %1 ms").arg(stallLimitMs)),
                     result.worstStallMs <= stallLimitMs);
+    met &= goal("every datagram sent accounted for", long(result.accounted) == result.sent);
     met &= goal("peak memory under 250 MB", result.peakKiB < 250 * 1024);
     met &= goal("under 100 MB after both clears", result.afterClearKiB < 100 * 1024);
     return met;
@@ -216,6 +241,28 @@ int main(int argc, char **argv)
     const double unpacedRate = unpaced.seconds > 0 ? double(unpaced.shown) / unpaced.seconds : 0;
     met &= goal("unpaced: at least 20000 shown/s", unpacedRate >= 20000);
     met &= boundedGoals(unpaced, 250);
+
+    // The same with arrival times shown and every datagram captured.
+    QTemporaryDir captureDir;
+    const QString capture = captureDir.filePath(QStringLiteral("flood.pcap"));
+    form.setTimestampsShown(true);
+    form.startCapture(capture);
+    const RunResult pacedCaptured = run(form, sender, shown, "paced, times and capture on",
+                                        {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
+    met &= goal("paced, captured: none lost", pacedCaptured.sent == pacedCaptured.shown);
+    met &= goal("paced, captured: every datagram in the file",
+                capturedRecords(capture) == pacedCaptured.sent);
+    met &= boundedGoals(pacedCaptured, 250);
+    form.startCapture(capture);
+    const RunResult unpacedCaptured =
+        run(form, sender, shown, "unpaced, times and capture on", {0, unpacedCount, 0, 120});
+    const double capturedRate =
+        unpacedCaptured.seconds > 0 ? double(unpacedCaptured.shown) / unpacedCaptured.seconds : 0;
+    std::printf("shown/s: %.0f plain, %.0f with times and capture\n", unpacedRate, capturedRate);
+    met &= goal("unpaced, captured: every datagram shown is in the file",
+                capturedRecords(capture) == unpacedCaptured.shown);
+    met &= boundedGoals(unpacedCaptured, 250);
+    form.setTimestampsShown(false);
 
     struct Heavy
     {
