@@ -45,9 +45,8 @@ int main(int argc, char **argv)
 
     net::UdpServer server;
     unsigned long long handled = 0;
-    server.setOnUDPRead([&handled](net::UdpServer &, std::string_view, const net::SocketHandle &) {
-        ++handled;
-    });
+    server.setOnUDPRead(
+        [&handled](net::UdpServer &, std::string_view, const net::SocketHandle &) { ++handled; });
     server.setActive(true);
     std::printf("%ld datagrams of %zu bytes, unpaced; receive queue %d bytes\n", count,
                 bench::payloadOf(bench::Shape::Short).size(), server.receiveBufferSize());
@@ -86,12 +85,15 @@ int main(int argc, char **argv)
                 senderSeconds > 0 ? double(sent) / senderSeconds : 0.0);
     std::printf("drained after %.2f s; handler ran %llu times\n", drainedSeconds, handled);
     print(atStop);
-    const bool identity = sent >= 0 && atStop.datagramsAccounted() == static_cast<unsigned long long>(sent);
+    const bool identity =
+        sent >= 0 && atStop.datagramsAccounted() == static_cast<unsigned long long>(sent);
     const bool stable = atStop == atDrain;
     const bool handedOver = handled == atStop.received + atStop.ignoredEmpty;
     std::printf("received + dropped queue + dropped long + ignored empty = %llu, sent %ld: %s\n",
-                (unsigned long long)atStop.datagramsAccounted(), sent, identity ? "holds" : "FAILS");
-    std::printf("counts unchanged by Stop: %s; every datagram counted as received was handled: %s\n",
-                stable ? "yes" : "NO", handedOver ? "yes" : "NO");
+                (unsigned long long)atStop.datagramsAccounted(), sent,
+                identity ? "holds" : "FAILS");
+    std::printf(
+        "counts unchanged by Stop: %s; every datagram counted as received was handled: %s\n",
+        stable ? "yes" : "NO", handedOver ? "yes" : "NO");
     return identity && stable && handedOver ? 0 : 1;
 }

@@ -42,8 +42,8 @@ public:
         const qint64 ms = timer.elapsed();
         if (ms > 20)
             std::fprintf(stderr, "slow event %d to %s (%s): %lld ms\n", type,
-                         receiver->metaObject()->className(),
-                         qPrintable(receiver->objectName()), static_cast<long long>(ms));
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()),
+                         static_cast<long long>(ms));
         return handled;
     }
 
@@ -55,7 +55,7 @@ struct RunResult
 {
     long sent = 0;
     long shown = 0;
-    double seconds = 0;  // first order to last datagram shown
+    double seconds = 0; // first order to last datagram shown
     qint64 worstStallMs = 0;
     long stallsOver50Ms = 0;
     long peakKiB = 0;
@@ -87,8 +87,9 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
 {
     std::printf("\n== %s: %ld datagrams of %s from %d sender(s), %s, at most %.0f s\n", name,
                 orderTemplate.count, shapeName(orderTemplate.shape), orderTemplate.senders,
-                orderTemplate.perSecond > 0 ? qPrintable(QString::number(orderTemplate.perSecond) + "/s")
-                                            : "unpaced",
+                orderTemplate.perSecond > 0
+                    ? qPrintable(QString::number(orderTemplate.perSecond) + "/s")
+                    : "unpaced",
                 orderTemplate.seconds);
     resetPeakMemory();
     form.resetStatistics();
@@ -232,8 +233,8 @@ int main(int argc, char **argv)
     std::printf("RSS at start %ld KiB\n", bench::statusKiB("VmRSS"));
 
     bool met = true;
-    const RunResult paced = run(form, sender, shown, "paced",
-                                {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
+    const RunResult paced =
+        run(form, sender, shown, "paced", {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
     met &= goal("paced: none lost", paced.sent == paced.shown);
     met &= boundedGoals(paced, 250);
 

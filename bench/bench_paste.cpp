@@ -114,7 +114,8 @@ void benchSendBox(TForm1 &form, const char *shape, QString (*make)(qsizetype), q
     clock.start();
     paste(form.sndmemo, text);
     answerAndDraw(form);
-    std::snprintf(what, sizeof what, "send box: paste %lld MB, %s", static_cast<long long>(size / MB), shape);
+    std::snprintf(what, sizeof what, "send box: paste %lld MB, %s",
+                  static_cast<long long>(size / MB), shape);
     report(what, clock.elapsed(), true);
 
     clock.restart();
@@ -156,7 +157,8 @@ void benchEditBox(TForm1 &form, qsizetype size)
     clock.restart();
     QTest::keyClick(form.rip, Qt::Key_X);
     answerAndDraw(form);
-    std::snprintf(what, sizeof what, "edit box: one key more after %lld MB", static_cast<long long>(size / MB));
+    std::snprintf(what, sizeof what, "edit box: one key more after %lld MB",
+                  static_cast<long long>(size / MB));
     report(what, clock.elapsed(), false);
     form.rip->setText(QStringLiteral("127.0.0.1"));
 }
@@ -186,9 +188,11 @@ void benchMarks(TForm1 &form)
     const QString shown = logText(received.toUtf8(), PayloadForm::Text);
     const int datagrams = 50;
     char what[96];
-    std::snprintf(what, sizeof what, "log: %d lines of a letter and 4095 marks, as received", datagrams);
+    std::snprintf(what, sizeof what, "log: %d lines of a letter and 4095 marks, as received",
+                  datagrams);
     report(what, layOutLog(form, received, datagrams), false);
-    std::snprintf(what, sizeof what, "log: the same lines as shown (%d marks each)", MostMarksShown);
+    std::snprintf(what, sizeof what, "log: the same lines as shown (%d marks each)",
+                  MostMarksShown);
     report(what, layOutLog(form, shown, datagrams), false);
 }
 

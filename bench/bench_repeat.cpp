@@ -34,8 +34,7 @@ double milliseconds(Clock::duration span)
 void busyFor(Clock::duration span)
 {
     const auto until = Clock::now() + span;
-    while (Clock::now() < until) {
-    }
+    while (Clock::now() < until) { }
 }
 
 // A socket on 127.0.0.1 that takes the beats' datagrams, and one that sends them.
@@ -179,8 +178,8 @@ bool longBeatRun(QCoreApplication &app)
     }
     // The long beat's work outlasts points 11 to 13; the next beat is point 14.
     const double resumedAt = milliseconds(run.beats[LongBeat + 1] - run.start);
-    const bool onSchedule = resumedAt >= (LongBeat + 4) * IntervalMs
-                            && resumedAt < (LongBeat + 5) * IntervalMs;
+    const bool onSchedule =
+        resumedAt >= (LongBeat + 4) * IntervalMs && resumedAt < (LongBeat + 5) * IntervalMs;
     std::printf("  resumed at point 14 (140 ms): %s; burst after the long beat: %s\n",
                 onSchedule ? "yes" : "NO", burst ? "YES" : "no");
     return onSchedule && !burst;

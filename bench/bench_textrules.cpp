@@ -85,8 +85,9 @@ void benchHex(qsizetype size)
 void benchIntegers(std::size_t count)
 {
     static const char *const samples[] = {
-        "8000", "  65535", "-1", "2147483647", "-2147483648", "$7FFFFFFF", "0x1F",
-        "X0a", "$000000001", "2147483648", "12a", "", "80 ", "--5", "$100000000",
+        "8000",      "  65535", "-1",  "2147483647", "-2147483648",
+        "$7FFFFFFF", "0x1F",    "X0a", "$000000001", "2147483648",
+        "12a",       "",        "80 ", "--5",        "$100000000",
     };
     std::vector<std::string> texts;
     texts.reserve(count);
@@ -108,7 +109,8 @@ void benchIntegers(std::size_t count)
 // Log lines of 8192-byte datagrams: mixed ASCII, CJK, controls and marks.
 void benchLogText(int count)
 {
-    const QByteArray unit = QString(QStringLiteral("hello 对方端口 \t\x1b[0m e\u0301 \u202E ok\r\n")).toUtf8();
+    const QByteArray unit =
+        QString(QStringLiteral("hello 对方端口 \t\x1b[0m e\u0301 \u202E ok\r\n")).toUtf8();
     QByteArray payload;
     while (payload.size() < 8192)
         payload += unit;

@@ -23,25 +23,23 @@
 namespace bench {
 
 enum class Shape {
-    Short,       // 64 bytes of 'x'
-    Full,        // 8192 bytes, every byte value
-    LineFeeds,   // 8192 line feeds
-    ShortLines,  // 100 lines of 80 characters
+    Short,      // 64 bytes of 'x'
+    Full,       // 8192 bytes, every byte value
+    LineFeeds,  // 8192 line feeds
+    ShortLines, // 100 lines of 80 characters
 };
 
 inline std::string payloadOf(Shape shape)
 {
     switch (shape) {
-    case Shape::Short:
-        return std::string(64, 'x');
+    case Shape::Short: return std::string(64, 'x');
     case Shape::Full: {
         std::string bytes(8192, '\0');
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(i);
         return bytes;
     }
-    case Shape::LineFeeds:
-        return std::string(8192, '\n');
+    case Shape::LineFeeds: return std::string(8192, '\n');
     case Shape::ShortLines: {
         std::string lines;
         for (int i = 0; i < 100; ++i)
@@ -55,11 +53,11 @@ inline std::string payloadOf(Shape shape)
 struct SendOrder
 {
     std::uint16_t port = 0;
-    long count = 0;      // at most this many datagrams
-    long perSecond = 0;  // 0: as fast as the socket takes them
-    double seconds = 0;  // and for at most this long
+    long count = 0;     // at most this many datagrams
+    long perSecond = 0; // 0: as fast as the socket takes them
+    double seconds = 0; // and for at most this long
     Shape shape = Shape::Short;
-    int senders = 1;     // sockets taking turns, each its own sender port
+    int senders = 1; // sockets taking turns, each its own sender port
 };
 
 class LoopbackSender
@@ -158,15 +156,16 @@ private:
             const auto start = Clock::now();
             const auto deadline = start + std::chrono::duration<double>(order.seconds);
             const auto gap = order.perSecond > 0
-                                 ? std::chrono::duration<double>(1.0 / double(order.perSecond))
-                                 : std::chrono::duration<double>(0);
+                ? std::chrono::duration<double>(1.0 / double(order.perSecond))
+                : std::chrono::duration<double>(0);
             long sent = 0;
             for (long i = 0; i < order.count; ++i) {
                 const auto now = Clock::now();
                 if (now >= deadline)
                     break;
                 if (order.perSecond > 0) {
-                    const auto due = start + std::chrono::duration_cast<Clock::duration>(gap * double(i));
+                    const auto due =
+                        start + std::chrono::duration_cast<Clock::duration>(gap * double(i));
                     if (due > now)
                         std::this_thread::sleep_until(due);
                 }
@@ -197,7 +196,8 @@ inline long statusKiB(const char *field)
     long value = -1;
     const std::size_t fieldLength = std::char_traits<char>::length(field);
     while (std::fgets(line, sizeof line, status)) {
-        if (std::char_traits<char>::compare(line, field, fieldLength) == 0 && line[fieldLength] == ':') {
+        if (std::char_traits<char>::compare(line, field, fieldLength) == 0
+            && line[fieldLength] == ':') {
             value = std::atol(line + fieldLength + 1);
             break;
         }

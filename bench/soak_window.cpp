@@ -96,7 +96,8 @@ int main(int argc, char **argv)
                 ++failedStarts;
             phaseStart = now;
         }
-        if ((senderDoneAt >= 0 && now - senderDoneAt > 1000) || now > qint64(seconds * 1000) + 30000)
+        if ((senderDoneAt >= 0 && now - senderDoneAt > 1000)
+            || now > qint64(seconds * 1000) + 30000)
             loop.quit();
     });
     tick.start();

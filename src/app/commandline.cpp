@@ -72,7 +72,7 @@ QString optionLine(const QCommandLineOption &option)
 {
     constexpr int synopsisWidth = 18;
     return QStringLiteral("  ") + synopsisOf(option).leftJustified(synopsisWidth) + u' '
-           + option.description() + u'\n';
+        + option.description() + u'\n';
 }
 
 QString quoted(const QString &value)
@@ -124,9 +124,9 @@ CommandLine parserFailure(const QCommandLineParser &parser)
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString &first = unknown.constFirst();
-        return failure(QStringLiteral("unknown option ")
-                       + quoted((first.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"))
-                                + first));
+        return failure(
+            QStringLiteral("unknown option ")
+            + quoted((first.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + first));
     }
     return failure(asPartOfLine(parser.errorText()));
 }
@@ -213,23 +213,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
 QString helpText()
 {
-    QString text = QStringLiteral(
-        "Usage: tamseludp [OPTION]...\n"
-        "Send and receive UDP datagrams by hand, as text or as hex bytes.\n"
-        "Without options the window opens with its usual values; the options\n"
-        "fill in its boxes and open its endpoint at start.\n"
-        "\n"
-        "Options:\n");
+    QString text =
+        QStringLiteral("Usage: tamseludp [OPTION]...\n"
+                       "Send and receive UDP datagrams by hand, as text or as hex bytes.\n"
+                       "Without options the window opens with its usual values; the options\n"
+                       "fill in its boxes and open its endpoint at start.\n"
+                       "\n"
+                       "Options:\n");
     for (const QCommandLineOption &option : options())
         text += optionLine(option);
-    text += QStringLiteral(
-        "\n"
-        "Qt's own options, such as -platform NAME, are accepted too.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  the window was closed, or help or the version was printed\n"
-        "  1  the window could not be made\n"
-        "  2  the command line could not be followed\n");
+    text += QStringLiteral("\n"
+                           "Qt's own options, such as -platform NAME, are accepted too.\n"
+                           "\n"
+                           "Exit status:\n"
+                           "  0  the window was closed, or help or the version was printed\n"
+                           "  1  the window could not be made\n"
+                           "  2  the command line could not be followed\n");
     return text;
 }
 

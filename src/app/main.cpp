@@ -23,20 +23,31 @@ void print(const QString &text, std::FILE *stream)
 bool mayBeQtOption(const QString &argument)
 {
     static const QStringList names = {
-        QStringLiteral("platform"),   QStringLiteral("platformpluginpath"),
-        QStringLiteral("platformtheme"), QStringLiteral("plugin"),
-        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
-        QStringLiteral("qwindowtitle"), QStringLiteral("reverse"),
-        QStringLiteral("session"),    QStringLiteral("display"),
-        QStringLiteral("geometry"),   QStringLiteral("style"),
-        QStringLiteral("stylesheet"), QStringLiteral("widgetcount"),
-        QStringLiteral("name"),       QStringLiteral("title"),
-        QStringLiteral("visual"),     QStringLiteral("ncols"),
-        QStringLiteral("cmap"),       QStringLiteral("nograb"),
-        QStringLiteral("dograb"),     QStringLiteral("sync"),
+        QStringLiteral("platform"),
+        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),
+        QStringLiteral("reverse"),
+        QStringLiteral("session"),
+        QStringLiteral("display"),
+        QStringLiteral("geometry"),
+        QStringLiteral("style"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("widgetcount"),
+        QStringLiteral("name"),
+        QStringLiteral("title"),
+        QStringLiteral("visual"),
+        QStringLiteral("ncols"),
+        QStringLiteral("cmap"),
+        QStringLiteral("nograb"),
+        QStringLiteral("dograb"),
+        QStringLiteral("sync"),
     };
     return argument.startsWith(u'-') && !argument.startsWith(QLatin1String("--"))
-           && names.contains(argument.mid(1).section(u'=', 0, 0));
+        && names.contains(argument.mid(1).section(u'=', 0, 0));
 }
 
 // Help, version and plain mistakes need no display: they are answered before

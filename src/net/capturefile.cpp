@@ -36,8 +36,7 @@ void putAddress(unsigned char *at, Ipv4Address address)
 
 // The one's complement sum of bytes taken as big-endian 16-bit words, the
 // last odd byte padded with zero; not yet folded or complemented.
-std::uint64_t onesComplementSum(const unsigned char *bytes, std::size_t size,
-                                std::uint64_t sum = 0)
+std::uint64_t onesComplementSum(const unsigned char *bytes, std::size_t size, std::uint64_t sum = 0)
 {
     std::size_t i = 0;
     for (; i + 1 < size; i += 2)
@@ -179,7 +178,9 @@ bool CaptureFile::flush()
         return false;
     }
     // Records written to a removed file would be lost without a word.
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::fstat(fileno(file()), &status) != 0) {
         fail(errno);
         return false;

@@ -33,8 +33,8 @@ public:
 
     struct Datagram
     {
-        timespec arrival{};     // from the system's real-time clock
-        Ipv4Address source;     // the sender
+        timespec arrival{}; // from the system's real-time clock
+        Ipv4Address source; // the sender
         std::uint16_t sourcePort = 0;
         Ipv4Address destination; // the local address; 0.0.0.0 when unknown
         std::uint16_t destinationPort = 0;

@@ -7,7 +7,7 @@ namespace net {
 // What an endpoint has counted since it was made or last reset.
 struct EndpointCounters
 {
-    std::uint64_t received = 0;      // datagrams handed over, empty ones not included
+    std::uint64_t received = 0; // datagrams handed over, empty ones not included
     std::uint64_t receivedBytes = 0;
     std::uint64_t droppedQueue = 0;  // dropped by the system: the socket's queue was full
     std::uint64_t droppedLong = 0;   // longer than the endpoint's buffer
@@ -15,7 +15,7 @@ struct EndpointCounters
     std::uint64_t receiveErrors = 0; // receives the system failed
     std::uint64_t sent = 0;
     std::uint64_t sentBytes = 0;
-    std::uint64_t sendFailures = 0;  // datagrams the system refused to send
+    std::uint64_t sendFailures = 0; // datagrams the system refused to send
 
     // Each datagram that reached the endpoint's port counts in one of these.
     std::uint64_t datagramsAccounted() const
@@ -27,10 +27,14 @@ struct EndpointCounters
 
     friend EndpointCounters operator-(const EndpointCounters &now, const EndpointCounters &then)
     {
-        return {now.received - then.received,         now.receivedBytes - then.receivedBytes,
-                now.droppedQueue - then.droppedQueue, now.droppedLong - then.droppedLong,
-                now.ignoredEmpty - then.ignoredEmpty, now.receiveErrors - then.receiveErrors,
-                now.sent - then.sent,                 now.sentBytes - then.sentBytes,
+        return {now.received - then.received,
+                now.receivedBytes - then.receivedBytes,
+                now.droppedQueue - then.droppedQueue,
+                now.droppedLong - then.droppedLong,
+                now.ignoredEmpty - then.ignoredEmpty,
+                now.receiveErrors - then.receiveErrors,
+                now.sent - then.sent,
+                now.sentBytes - then.sentBytes,
                 now.sendFailures - then.sendFailures};
     }
 };

@@ -2,7 +2,10 @@
 
 namespace net {
 
-HandOver::HandOver() : m_wake(makeEventFd()) {}
+HandOver::HandOver()
+    : m_wake(makeEventFd())
+{
+}
 
 void HandOver::listenerStarting()
 {

@@ -12,7 +12,7 @@ namespace net {
 namespace {
 
 constexpr std::size_t ControlSpace = CMSG_SPACE(sizeof(timespec)) + CMSG_SPACE(sizeof(in_pktinfo))
-                                     + CMSG_SPACE(sizeof(std::uint32_t));
+    + CMSG_SPACE(sizeof(std::uint32_t));
 
 template <typename T>
 T payloadOf(const cmsghdr &message)
@@ -36,7 +36,8 @@ void readDetail(const cmsghdr &message, Reception &got)
     else if (message.cmsg_level == SOL_SOCKET && message.cmsg_type == SO_RXQ_OVFL)
         got.socketDrops = payloadOf<std::uint32_t>(message);
     else if (message.cmsg_level == IPPROTO_IP && message.cmsg_type == IP_PKTINFO)
-        got.destination = Ipv4Address::fromNetworkOrder(payloadOf<in_pktinfo>(message).ipi_addr.s_addr);
+        got.destination =
+            Ipv4Address::fromNetworkOrder(payloadOf<in_pktinfo>(message).ipi_addr.s_addr);
 }
 
 } // namespace

@@ -16,7 +16,10 @@ namespace net {
 
 struct UdpServer::Impl
 {
-    explicit Impl(UdpServer &owner) : self(owner) {}
+    explicit Impl(UdpServer &owner)
+        : self(owner)
+    {
+    }
 
     bool onOwnerThread() const { return std::this_thread::get_id() == ownerThread; }
     void open();
@@ -138,7 +141,10 @@ EndpointCounters UdpServer::Impl::sinceMade() const
     return now;
 }
 
-UdpServer::UdpServer() : d(std::make_unique<Impl>(*this)) {}
+UdpServer::UdpServer()
+    : d(std::make_unique<Impl>(*this))
+{
+}
 
 UdpServer::~UdpServer()
 {
@@ -243,7 +249,10 @@ void UdpServer::resetCounters()
     d->atReset = d->sinceMade();
 }
 
-int UdpServer::handOverFd() const { return d->handOver.fd(); }
+int UdpServer::handOverFd() const
+{
+    return d->handOver.fd();
+}
 
 void UdpServer::runPendingHandOver()
 {

@@ -51,9 +51,9 @@ namespace net {
 // datagram being handled: its sender, destination and arrival.
 struct SocketHandle
 {
-    std::string IP;          // local address; empty means every IPv4 address
-    std::uint16_t Port = 0;  // local port as asked for (0: the system chooses)
-    std::string PeerIP;      // sender of the datagram being handled, dotted decimal
+    std::string IP;         // local address; empty means every IPv4 address
+    std::uint16_t Port = 0; // local port as asked for (0: the system chooses)
+    std::string PeerIP;     // sender of the datagram being handled, dotted decimal
     std::uint16_t PeerPort = 0;
     std::string DestinationIP; // local address it was sent to, dotted decimal
     // When it reached the socket, as the system stamped it.
@@ -67,8 +67,8 @@ struct SocketHandle
 class UdpServer
 {
 public:
-    using ReadEvent = std::function<void(UdpServer &sender, std::string_view data,
-                                         const SocketHandle &binding)>;
+    using ReadEvent =
+        std::function<void(UdpServer &sender, std::string_view data, const SocketHandle &binding)>;
 
     UdpServer();
     ~UdpServer(); // closes an open endpoint first

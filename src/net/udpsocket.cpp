@@ -102,8 +102,9 @@ void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::stri
     if (sent < 0)
         throw SocketError::fromErrno();
     if (static_cast<std::size_t>(sent) != payload.size())
-        throw SocketError(EMSGSIZE, "datagram sent short: " + std::to_string(sent) + " of "
-                                        + std::to_string(payload.size()) + " bytes");
+        throw SocketError(EMSGSIZE,
+                          "datagram sent short: " + std::to_string(sent) + " of "
+                              + std::to_string(payload.size()) + " bytes");
 }
 
 FileDescriptor makeEventFd()
@@ -118,16 +119,14 @@ void signalEventFd(int fd) noexcept
 {
     const std::uint64_t one = 1;
     // EAGAIN only when the counter is at its maximum: readable anyway.
-    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) { }
 }
 
 void drainEventFd(int fd) noexcept
 {
     std::uint64_t count = 0;
     // One read resets the counter; EAGAIN means it was zero already.
-    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) { }
 }
 
 } // namespace net

@@ -4,7 +4,6 @@
 
 #include <QStringDecoder>
 
-
 QByteArray sendPayload(const QString &sendBoxText, PayloadForm form)
 {
     QString text = sendBoxText;
@@ -35,10 +34,8 @@ bool isInvisibleFiller(char32_t c)
     case 0x17B4:
     case 0x17B5:
     case 0x3164:
-    case 0xFFA0:
-        return true;
-    default:
-        return false;
+    case 0xFFA0: return true;
+    default: return false;
     }
 }
 
@@ -51,10 +48,8 @@ bool showsAsCode(char32_t c)
     case QChar::Other_Surrogate:
     case QChar::Other_NotAssigned:
     case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return isInvisibleFiller(c);
+    case QChar::Separator_Paragraph: return true;
+    default: return isInvisibleFiller(c);
     }
 }
 
@@ -125,8 +120,9 @@ private:
 // leading byte-order mark is kept as a character.
 QString decoded(const QByteArray &payload)
 {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless
-                                                    | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless
+                            | QStringConverter::Flag::ConvertInitialBom);
     return utf8.decode(payload);
 }
 

@@ -21,12 +21,9 @@ QVariant PeerListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return m_entries[static_cast<std::size_t>(index.row())];
-    case Qt::SizeHintRole:
-        return QSize(1, RowHeight);
-    default:
-        return {};
+    case Qt::AccessibleTextRole: return m_entries[static_cast<std::size_t>(index.row())];
+    case Qt::SizeHintRole: return QSize(1, RowHeight);
+    default: return {};
     }
 }
 

@@ -102,8 +102,8 @@ int ReceiveLog::trimIfFull()
         // The first line that starts within the newest KeptCharacters.
         const QTextBlock straddling = document->findBlock(length - int(KeptCharacters));
         from = straddling.position() >= length - KeptCharacters || !straddling.next().isValid()
-                   ? straddling.position()
-                   : straddling.next().position();
+            ? straddling.position()
+            : straddling.next().position();
     }
     const int removedLines = document->findBlock(from).blockNumber();
     const int cursor = m_box->textCursor().position();

@@ -24,18 +24,15 @@ constexpr char16_t LineBreak = QChar::LineSeparator;
 bool needsStandIn(char16_t c)
 {
     return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == 0xFDD0
-           || c == 0xFDD1;
+        || c == 0xFDD1;
 }
 
 char16_t standInFor(char16_t c)
 {
     switch (c) {
-    case QChar::LineSeparator:
-        return u'\u21B5';
-    case QChar::ParagraphSeparator:
-        return u'\u00B6';
-    default:
-        return QChar::ReplacementCharacter;
+    case QChar::LineSeparator: return u'\u21B5';
+    case QChar::ParagraphSeparator: return u'\u00B6';
+    default: return QChar::ReplacementCharacter;
     }
 }
 
@@ -127,7 +124,8 @@ void insertRun(QTextCursor &cursor, const HeldText &held, qsizetype from, qsizet
 {
     const QTextCharFormat plain;
     while (from < to) {
-        const qsizetype standIn = nextStandIn < held.standIns.size() ? held.standIns[nextStandIn] : to;
+        const qsizetype standIn =
+            nextStandIn < held.standIns.size() ? held.standIns[nextStandIn] : to;
         const qsizetype plainEnd = std::min(standIn, to);
         if (plainEnd > from)
             cursor.insertText(held.text.sliced(from, plainEnd - from), plain);
@@ -218,20 +216,20 @@ bool needsExactInsertion(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
         return c == u'\n' || c == u'\r' || c == QChar::LineSeparator
-               || c == QChar::ParagraphSeparator || c == u'\uFDD0' || c == u'\uFDD1';
+            || c == QChar::ParagraphSeparator || c == u'\uFDD0' || c == u'\uFDD1';
     });
 }
 
 bool isLineBreakKey(const QKeyEvent *event)
 {
     return event->matches(QKeySequence::InsertParagraphSeparator)
-           || event->matches(QKeySequence::InsertLineSeparator);
+        || event->matches(QKeySequence::InsertLineSeparator);
 }
 
 bool isTypedText(const QKeyEvent *event)
 {
     return !event->text().isEmpty()
-           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 // Text that QPlainTextEdit itself inserts for a key.
@@ -352,8 +350,8 @@ bool SendBox::deleteAcrossPieceCut(const QKeyEvent *event)
     QTextCursor cursor = textCursor();
     if (cursor.hasSelection())
         return false;
-    const bool backspace = event->key() == Qt::Key_Backspace
-                           && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool backspace =
+        event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
     const bool forward = event->matches(QKeySequence::Delete);
     QTextBlock block = cursor.block();
     if (backspace && cursor.atBlockStart() && sendbox::continuesPiece(block)) {

@@ -38,8 +38,8 @@ QString droppedAndSentLine(const StatisticsStrip::Figures &figures)
                             number(c.receiveErrors), number(c.sent), number(c.sentBytes),
                             number(c.sendFailures));
     if (figures.repeating) {
-        const QString total = figures.beatsTotal > 0 ? QString::number(figures.beatsTotal)
-                                                     : QStringLiteral("∞");
+        const QString total =
+            figures.beatsTotal > 0 ? QString::number(figures.beatsTotal) : QStringLiteral("∞");
         line += QStringLiteral("    定时发送 %1/%2").arg(figures.beatsSent).arg(total);
     }
     return line;

@@ -71,12 +71,9 @@ void UdpEndpoint::stopCapture()
 
 void UdpEndpoint::capture(std::string_view data, const net::SocketHandle &binding)
 {
-    const net::CaptureFile::Datagram datagram{timespecOf(binding.ArrivalTime),
-                                              addressOf(binding.PeerIP),
-                                              binding.PeerPort,
-                                              addressOf(binding.DestinationIP),
-                                              m_server.boundPort(),
-                                              data};
+    const net::CaptureFile::Datagram datagram{
+        timespecOf(binding.ArrivalTime),  addressOf(binding.PeerIP), binding.PeerPort,
+        addressOf(binding.DestinationIP), m_server.boundPort(),      data};
     if (!m_capture->write(datagram))
         failCapture();
 }

@@ -307,9 +307,9 @@ void TForm1::layOut()
 
 void TForm1::setUpTabOrder()
 {
-    const QList<QWidget *> order = {rip,      rprt,    locip,   locprt,  Button1,
-                                    Button6,  sndmemo, Button3, CheckBox1, Button2,
-                                    revmemo,  Button4, Button5, CheckBox2, ListBox1};
+    const QList<QWidget *> order = {rip,     rprt,    locip,   locprt,    Button1,
+                                    Button6, sndmemo, Button3, CheckBox1, Button2,
+                                    revmemo, Button4, Button5, CheckBox2, ListBox1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -566,8 +566,8 @@ void TForm1::stopCapture()
 
 void TForm1::askToCapture()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("开始捕获"), QString(), QStringLiteral("pcap (*.pcap);;* (*)"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("开始捕获"), QString(),
+                                                      QStringLiteral("pcap (*.pcap);;* (*)"));
     if (!path.isEmpty())
         startCapture(path);
 }
@@ -589,8 +589,8 @@ void TForm1::saveLog(const QString &path)
 
 void TForm1::askToSaveLog()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("保存日志"), QString(), QStringLiteral("文本 (*.txt);;* (*)"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存日志"), QString(),
+                                                      QStringLiteral("文本 (*.txt);;* (*)"));
     if (!path.isEmpty())
         saveLog(path);
 }

@@ -76,33 +76,33 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("none") << QStringList{} << StartOptions{};
     QTest::newRow("listen") << QStringList{"--listen", "9000"}
                             << with([](auto &o) { o.listenPort = 9000; });
-    QTest::newRow("listen 0: system's choice") << QStringList{"--listen", "0"}
-                                               << with([](auto &o) { o.listenPort = 0; });
+    QTest::newRow("listen 0: system's choice")
+        << QStringList{"--listen", "0"} << with([](auto &o) { o.listenPort = 0; });
     QTest::newRow("listen 65535") << QStringList{"--listen=65535"}
                                   << with([](auto &o) { o.listenPort = 65535; });
-    QTest::newRow("listen leading zeros") << QStringList{"--listen", "008080"}
-                                          << with([](auto &o) { o.listenPort = 8080; });
-    QTest::newRow("listen single dash") << QStringList{"-listen", "7"}
-                                        << with([](auto &o) { o.listenPort = 7; });
-    QTest::newRow("listen last wins") << QStringList{"--listen", "1", "--listen", "2"}
-                                      << with([](auto &o) { o.listenPort = 2; });
-    QTest::newRow("to address")
-        << QStringList{"--to", "127.0.0.1:9000"}
-        << with([](auto &o) { o.destination = SendTarget{"127.0.0.1", 9000}; });
-    QTest::newRow("to name")
-        << QStringList{"--to", "example.org:53"}
-        << with([](auto &o) { o.destination = SendTarget{"example.org", 53}; });
-    QTest::newRow("to splits at last colon")
-        << QStringList{"--to", "a:b:7"}
-        << with([](auto &o) { o.destination = SendTarget{"a:b", 7}; });
+    QTest::newRow("listen leading zeros")
+        << QStringList{"--listen", "008080"} << with([](auto &o) { o.listenPort = 8080; });
+    QTest::newRow("listen single dash")
+        << QStringList{"-listen", "7"} << with([](auto &o) { o.listenPort = 7; });
+    QTest::newRow("listen last wins")
+        << QStringList{"--listen", "1", "--listen", "2"} << with([](auto &o) { o.listenPort = 2; });
+    QTest::newRow("to address") << QStringList{"--to", "127.0.0.1:9000"} << with([](auto &o) {
+        o.destination = SendTarget{"127.0.0.1", 9000};
+    });
+    QTest::newRow("to name") << QStringList{"--to", "example.org:53"} << with([](auto &o) {
+        o.destination = SendTarget{"example.org", 53};
+    });
+    QTest::newRow("to splits at last colon") << QStringList{"--to", "a:b:7"} << with([](auto &o) {
+        o.destination = SendTarget{"a:b", 7};
+    });
     QTest::newRow("data") << QStringList{"--data", "hello world"}
                           << with([](auto &o) { o.sendText = "hello world"; });
     QTest::newRow("data empty") << QStringList{"--data", ""}
                                 << with([](auto &o) { o.sendText = ""; });
-    QTest::newRow("data looks like an option") << QStringList{"--data", "--listen"}
-                                               << with([](auto &o) { o.sendText = "--listen"; });
-    QTest::newRow("data unicode lines") << QStringList{"--data", "你好\nab"}
-                                        << with([](auto &o) { o.sendText = "你好\nab"; });
+    QTest::newRow("data looks like an option")
+        << QStringList{"--data", "--listen"} << with([](auto &o) { o.sendText = "--listen"; });
+    QTest::newRow("data unicode lines")
+        << QStringList{"--data", "你好\nab"} << with([](auto &o) { o.sendText = "你好\nab"; });
     QTest::newRow("hex-send") << QStringList{"--hex-send"}
                               << with([](auto &o) { o.hexSend = true; });
     QTest::newRow("hex-display") << QStringList{"--hex-display"}
@@ -115,33 +115,38 @@ void TestCommandLine::startOptions_data()
                               << with([](auto &o) { o.repeatIntervalMs = 1; });
     QTest::newRow("repeat an hour") << QStringList{"--repeat", "3600000"}
                                     << with([](auto &o) { o.repeatIntervalMs = 3600000; });
-    QTest::newRow("repeat with count") << QStringList{"--repeat", "250", "--count", "4"}
-                                       << with([](auto &o) {
-                                              o.repeatIntervalMs = 250;
-                                              o.repeatCount = 4;
-                                          });
-    QTest::newRow("count before repeat") << QStringList{"--count", "3", "--repeat", "10"}
-                                         << with([](auto &o) {
-                                                o.repeatIntervalMs = 10;
-                                                o.repeatCount = 3;
-                                            });
+    QTest::newRow("repeat with count")
+        << QStringList{"--repeat", "250", "--count", "4"} << with([](auto &o) {
+               o.repeatIntervalMs = 250;
+               o.repeatCount = 4;
+           });
+    QTest::newRow("count before repeat")
+        << QStringList{"--count", "3", "--repeat", "10"} << with([](auto &o) {
+               o.repeatIntervalMs = 10;
+               o.repeatCount = 3;
+           });
     QTest::newRow("count 0: until stopped") << QStringList{"--repeat", "10", "--count", "0"}
                                             << with([](auto &o) { o.repeatIntervalMs = 10; });
     QTest::newRow("capture") << QStringList{"--capture", "/tmp/x y.pcap"}
                              << with([](auto &o) { o.captureFile = "/tmp/x y.pcap"; });
-    QTest::newRow("everything")
-        << QStringList{"--listen", "9001", "--to", "10.0.0.2:9002", "--data", "41 42",
-                       "--hex-send", "--hex-display", "--statistics", "--timestamps",
-                       "--repeat", "100", "--count", "5", "--capture", "out.pcap"}
-        << with([](auto &o) {
-               o.listenPort = 9001;
-               o.destination = SendTarget{"10.0.0.2", 9002};
-               o.sendText = "41 42";
-               o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true;
-               o.repeatIntervalMs = 100;
-               o.repeatCount = 5;
-               o.captureFile = "out.pcap";
-           });
+    QTest::newRow("everything") << QStringList{"--listen",     "9001",
+                                               "--to",         "10.0.0.2:9002",
+                                               "--data",       "41 42",
+                                               "--hex-send",   "--hex-display",
+                                               "--statistics", "--timestamps",
+                                               "--repeat",     "100",
+                                               "--count",      "5",
+                                               "--capture",    "out.pcap"}
+                                << with([](auto &o) {
+                                       o.listenPort = 9001;
+                                       o.destination = SendTarget{"10.0.0.2", 9002};
+                                       o.sendText = "41 42";
+                                       o.hexSend = o.hexDisplay = o.statistics = o.timestamps =
+                                           true;
+                                       o.repeatIntervalMs = 100;
+                                       o.repeatCount = 5;
+                                       o.captureFile = "out.pcap";
+                                   });
 }
 
 void TestCommandLine::startOptions()
@@ -227,15 +232,14 @@ void TestCommandLine::helpAndVersion_data()
     QTest::newRow("--help") << QStringList{"--help"} << CommandLine::Outcome::ShowHelp
                             << helpText();
     QTest::newRow("-h") << QStringList{"-h"} << CommandLine::Outcome::ShowHelp << helpText();
-    QTest::newRow("help beats other options")
-        << QStringList{"--listen", "9000", "--help"} << CommandLine::Outcome::ShowHelp
-        << helpText();
+    QTest::newRow("help beats other options") << QStringList{"--listen", "9000", "--help"}
+                                              << CommandLine::Outcome::ShowHelp << helpText();
     QTest::newRow("help beats bad values")
         << QStringList{"--listen", "x", "--help"} << CommandLine::Outcome::ShowHelp << helpText();
     QTest::newRow("--version") << QStringList{"--version"} << CommandLine::Outcome::ShowVersion
                                << version;
-    QTest::newRow("help beats version") << QStringList{"--version", "--help"}
-                                        << CommandLine::Outcome::ShowHelp << helpText();
+    QTest::newRow("help beats version")
+        << QStringList{"--version", "--help"} << CommandLine::Outcome::ShowHelp << helpText();
 }
 
 void TestCommandLine::helpAndVersion()

@@ -23,9 +23,12 @@ struct Boxes
 
 Boxes boxesOf(const TForm1 &form)
 {
-    return {form.rip->text(),          form.rprt->text(),
-            form.locprt->text(),       form.sndmemo->toPlainText(),
-            form.CheckBox1->isChecked(), form.CheckBox2->isChecked(),
+    return {form.rip->text(),
+            form.rprt->text(),
+            form.locprt->text(),
+            form.sndmemo->toPlainText(),
+            form.CheckBox1->isChecked(),
+            form.CheckBox2->isChecked(),
             form.IdUDPServer1.Active()};
 }
 

@@ -37,8 +37,8 @@ struct Capture
 Capture readCapture(const std::string &path)
 {
     char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t *file = pcap_open_offline_with_tstamp_precision(path.c_str(),
-                                                           PCAP_TSTAMP_PRECISION_NANO, error);
+    pcap_t *file =
+        pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
     if (!file)
         throw std::runtime_error(error);
     Capture capture;
@@ -48,11 +48,11 @@ Capture readCapture(const std::string &path)
     const u_char *data = nullptr;
     int result;
     while ((result = pcap_next_ex(file, &header, &data)) == 1) {
-        capture.records.push_back({{header->ts.tv_sec, header->ts.tv_usec},
-                                   header->caplen,
-                                   header->len,
-                                   std::string(reinterpret_cast<const char *>(data),
-                                               header->caplen)});
+        capture.records.push_back(
+            {{header->ts.tv_sec, header->ts.tv_usec},
+             header->caplen,
+             header->len,
+             std::string(reinterpret_cast<const char *>(data), header->caplen)});
     }
     const std::string failure = result == PCAP_ERROR_BREAK ? std::string() : pcap_geterr(file);
     pcap_close(file);
@@ -156,14 +156,12 @@ void TestCaptureFile::readsBackAsWritten_data()
     QTest::newRow("1 byte text") << QByteArray("A") << "127.0.0.1";
     QTest::newRow("1 byte binary") << QByteArray(1, '\0') << "127.0.0.1";
     QTest::newRow("64 bytes text") << QByteArray::fromStdString(textPayload(64)) << "127.0.0.1";
-    QTest::newRow("64 bytes binary") << QByteArray::fromStdString(binaryPayload(64))
-                                     << "0.0.0.0";
-    QTest::newRow("8192 bytes text") << QByteArray::fromStdString(textPayload(8192))
-                                     << "0.0.0.0";
-    QTest::newRow("8192 bytes binary") << QByteArray::fromStdString(binaryPayload(8192))
-                                       << "127.0.0.1";
-    QTest::newRow("odd length binary") << QByteArray::fromStdString(binaryPayload(777))
-                                       << "127.0.0.1";
+    QTest::newRow("64 bytes binary") << QByteArray::fromStdString(binaryPayload(64)) << "0.0.0.0";
+    QTest::newRow("8192 bytes text") << QByteArray::fromStdString(textPayload(8192)) << "0.0.0.0";
+    QTest::newRow("8192 bytes binary")
+        << QByteArray::fromStdString(binaryPayload(8192)) << "127.0.0.1";
+    QTest::newRow("odd length binary")
+        << QByteArray::fromStdString(binaryPayload(777)) << "127.0.0.1";
     QTest::newRow("empty") << QByteArray() << "127.0.0.1";
     QTest::newRow("largest") << QByteArray::fromStdString(binaryPayload(CaptureFile::MaxPayload))
                              << "127.0.0.1";
@@ -249,7 +247,9 @@ void TestCaptureFile::readsBackAsWritten()
 void TestCaptureFile::closingWritesWhatIsBuffered()
 {
     const std::string empty = m_folder.filePath("empty.pcap").toStdString();
-    { CaptureFile capture(empty); }
+    {
+        CaptureFile capture(empty);
+    }
     QCOMPARE(readCapture(empty).records.size(), std::size_t(0));
 
     const std::string unflushed = m_folder.filePath("unflushed.pcap").toStdString();
@@ -270,7 +270,9 @@ void TestCaptureFile::openingEmptiesAnExistingFile()
         CaptureFile capture(path);
         QVERIFY(capture.write(datagram("old")));
     }
-    { CaptureFile capture(path); }
+    {
+        CaptureFile capture(path);
+    }
     QCOMPARE(readCapture(path).records.size(), std::size_t(0));
 }
 

@@ -25,10 +25,17 @@ char *toString(const EndpointCounters &c)
 {
     return qstrdup(QStringLiteral("received %1 (%2 bytes), dropped queue %3 long %4, empty %5, "
                                   "receive errors %6, sent %7 (%8 bytes), send failures %9")
-                       .arg(c.received).arg(c.receivedBytes).arg(c.droppedQueue)
-                       .arg(c.droppedLong).arg(c.ignoredEmpty).arg(c.receiveErrors)
-                       .arg(c.sent).arg(c.sentBytes).arg(c.sendFailures)
-                       .toUtf8().constData());
+                       .arg(c.received)
+                       .arg(c.receivedBytes)
+                       .arg(c.droppedQueue)
+                       .arg(c.droppedLong)
+                       .arg(c.ignoredEmpty)
+                       .arg(c.receiveErrors)
+                       .arg(c.sent)
+                       .arg(c.sentBytes)
+                       .arg(c.sendFailures)
+                       .toUtf8()
+                       .constData());
 }
 
 } // namespace net
@@ -51,9 +58,11 @@ struct Handled
 class TrafficRun
 {
 public:
-    explicit TrafficRun(UdpServer &server) : m_server(server)
+    explicit TrafficRun(UdpServer &server)
+        : m_server(server)
     {
-        m_server.setOnUDPRead([this](UdpServer &, std::string_view data, const net::SocketHandle &b) {
+        m_server.setOnUDPRead([this](UdpServer &, std::string_view data,
+                                     const net::SocketHandle &b) {
             std::uint32_t index = m_sendTimes.empty() ? 0 : std::uint32_t(m_sendTimes.size() - 1);
             if (data.size() >= sizeof index)
                 std::memcpy(&index, data.data(), sizeof index);
@@ -108,8 +117,8 @@ public:
     void failSend()
     {
         ++expected.sendFailures;
-        QVERIFY_THROWS_EXCEPTION(SocketError, m_server.send("127.0.0.1", m_peer.port(),
-                                                            std::string(65508, 'f')));
+        QVERIFY_THROWS_EXCEPTION(
+            SocketError, m_server.send("127.0.0.1", m_peer.port(), std::string(65508, 'f')));
     }
 
     void resetCounters()
@@ -143,7 +152,7 @@ private:
         return runHandOversUntil(m_server, [this] {
             const EndpointCounters now = m_server.counters();
             return now.datagramsAccounted() >= m_sendTimes.size() - m_sentAtReset
-                   && handled.size() - m_handledAtReset >= now.received + now.ignoredEmpty;
+                && handled.size() - m_handledAtReset >= now.received + now.ignoredEmpty;
         });
     }
 
@@ -231,8 +240,7 @@ void TestEndpointCounters::countsEveryDatagram()
 
     testing::runHandOversFor(server, 50ms); // nothing more may come
     QCOMPARE(server.counters(), run.expected);
-    QCOMPARE(run.expected.datagramsAccounted(),
-             std::uint64_t(ordinary + longOnes + empty + burst));
+    QCOMPARE(run.expected.datagramsAccounted(), std::uint64_t(ordinary + longOnes + empty + burst));
     QCOMPARE(run.handled.size(), std::size_t(run.expected.received + run.expected.ignoredEmpty));
     server.setActive(false);
     QCOMPARE(server.counters(), run.expected);
@@ -283,7 +291,8 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
     // the endpoint's socket is not, so a socket of the test's is used here.
     net::FileDescriptor socket = net::openBoundUdpSocket(0);
     const sockaddr_in nobody = LoopbackPeer::to(testing::freePort());
-    QCOMPARE(::connect(socket.get(), reinterpret_cast<const sockaddr *>(&nobody), sizeof nobody), 0);
+    QCOMPARE(::connect(socket.get(), reinterpret_cast<const sockaddr *>(&nobody), sizeof nobody),
+             0);
     net::HandOver handOver;
     net::Listener::Counts counts;
     net::Listener listener(socket.get(), handOver, counts, UdpServer::BufferSize);

@@ -26,7 +26,8 @@ void TestIntegerText::integerFromText_data()
     QTest::newRow("decimal") << QByteArray("8000") << true << 8000;
     QTest::newRow("leading spaces") << QByteArray("   8000") << true << 8000;
     QTest::newRow("leading zeros stay decimal") << QByteArray("010") << true << 10;
-    QTest::newRow("many leading zeros") << QByteArray("000000000000002147483647") << true << 2147483647;
+    QTest::newRow("many leading zeros")
+        << QByteArray("000000000000002147483647") << true << 2147483647;
     QTest::newRow("plus sign") << QByteArray("+5") << true << 5;
     QTest::newRow("minus sign") << QByteArray("-5") << true << -5;
     QTest::newRow("spaces then sign") << QByteArray("  -5") << true << -5;
@@ -46,7 +47,8 @@ void TestIntegerText::integerFromText_data()
     QTest::newRow("hex mixed case") << QByteArray("$aBcD") << true << 0xABCD;
     QTest::newRow("hex after spaces and sign") << QByteArray("  +$10") << true << 16;
     QTest::newRow("hex largest positive") << QByteArray("$7FFFFFFF") << true << 2147483647;
-    QTest::newRow("hex top bit is the sign") << QByteArray("$80000000") << true << int(-2147483647 - 1);
+    QTest::newRow("hex top bit is the sign")
+        << QByteArray("$80000000") << true << int(-2147483647 - 1);
     QTest::newRow("hex all ones") << QByteArray("$FFFFFFFF") << true << -1;
     QTest::newRow("minus hex") << QByteArray("-$1") << true << -1;
     QTest::newRow("minus hex all ones") << QByteArray("-$FFFFFFFF") << true << 1;
@@ -90,8 +92,8 @@ void TestIntegerText::integerFromText()
     QFETCH(bool, valid);
     QFETCH(int, value);
 
-    const std::optional<std::int32_t> result =
-        net::integerFromText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    const std::optional<std::int32_t> result = net::integerFromText(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     QCOMPARE(result.has_value(), valid);
     if (valid)
         QCOMPARE(*result, value);

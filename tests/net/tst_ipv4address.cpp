@@ -26,7 +26,9 @@ void TestIpv4Address::addressFromText_data()
     QTest::newRow("localhost with a space") << QByteArray(" localhost") << QByteArray();
     QTest::newRow("localhost with a dot") << QByteArray("localhost.") << QByteArray();
     QTest::newRow("localhosts") << QByteArray("localhosts") << QByteArray();
-    QTest::newRow("localhost with a non-ASCII letter") << QByteArray("l\xD3" "calhost") << QByteArray();
+    QTest::newRow("localhost with a non-ASCII letter") << QByteArray("l\xD3"
+                                                                     "calhost")
+                                                       << QByteArray();
 
     // Four parts, each read as an integer from 0 to 255.
     QTest::newRow("dotted") << QByteArray("192.168.1.255") << QByteArray("192.168.1.255");
@@ -61,8 +63,8 @@ void TestIpv4Address::addressFromText()
     QFETCH(QByteArray, host);
     QFETCH(QByteArray, expected);
 
-    const auto address =
-        net::addressFromText(std::string_view(host.constData(), static_cast<std::size_t>(host.size())));
+    const auto address = net::addressFromText(
+        std::string_view(host.constData(), static_cast<std::size_t>(host.size())));
     QCOMPARE(address.has_value(), !expected.isEmpty());
     if (address)
         QCOMPARE(QByteArray::fromStdString(address->toString()), expected);

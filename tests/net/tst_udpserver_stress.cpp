@@ -34,15 +34,17 @@ void TestUdpServerStress::openCloseUnderTraffic()
     {
         UdpServer server;
         server.setDefaultPort(port);
-        server.setOnUDPRead([&handled](UdpServer &, std::string_view data, const net::SocketHandle &) {
-            handled.push_back(std::stoi(std::string(data)));
-        });
+        server.setOnUDPRead(
+            [&handled](UdpServer &, std::string_view data, const net::SocketHandle &) {
+                handled.push_back(std::stoi(std::string(data)));
+            });
 
         std::atomic<bool> quit = false;
         std::thread sender([port, &quit] {
             testing::LoopbackPeer peer;
             const auto deadline = std::chrono::steady_clock::now() + 30s;
-            for (int i = 0; i < sendLimit && !quit && std::chrono::steady_clock::now() < deadline; ++i) {
+            for (int i = 0; i < sendLimit && !quit && std::chrono::steady_clock::now() < deadline;
+                 ++i) {
                 peer.sendTo(port, std::to_string(i)); // refused while closed: ignored
                 if (i % 32 == 31)
                     std::this_thread::sleep_for(200us);

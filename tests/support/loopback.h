@@ -24,8 +24,7 @@ using namespace std::chrono_literals;
 // Runs hand-overs on the calling thread, the way the window's socket notifier
 // does, until done() holds or limit has passed. Returns done().
 template <typename Done>
-bool runHandOversUntil(net::UdpServer &server, Done done,
-                       std::chrono::milliseconds limit = 5000ms)
+bool runHandOversUntil(net::UdpServer &server, Done done, std::chrono::milliseconds limit = 5000ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -43,7 +42,8 @@ bool runHandOversUntil(net::UdpServer &server, Done done,
 // Runs hand-overs for the whole of span.
 inline void runHandOversFor(net::UdpServer &server, std::chrono::milliseconds span)
 {
-    runHandOversUntil(server, [] { return false; }, span);
+    runHandOversUntil(
+        server, [] { return false; }, span);
 }
 
 // Whether fd becomes readable within wait.
@@ -81,7 +81,7 @@ public:
         const sockaddr_in target = to(port);
         return ::sendto(m_fd.get(), data.data(), data.size(), 0,
                         reinterpret_cast<const sockaddr *>(&target), sizeof target)
-               == static_cast<ssize_t>(data.size());
+            == static_cast<ssize_t>(data.size());
     }
 
     std::optional<Received> receive(std::chrono::milliseconds wait = 2000ms) const

@@ -6,11 +6,11 @@
 
 // main() for tests of the window: the program's own application object, which
 // stays alive when a test closes its last window.
-#define TAMSEL_WINDOW_TEST_MAIN(TestClass)                                      \
-    int main(int argc, char *argv[])                                           \
-    {                                                                          \
-        Application app(argc, argv);                                           \
-        app.setQuitOnLastWindowClosed(false);                                  \
-        TestClass test;                                                        \
-        return QTest::qExec(&test, argc, argv);                                \
+#define TAMSEL_WINDOW_TEST_MAIN(TestClass) \
+    int main(int argc, char *argv[]) \
+    { \
+        Application app(argc, argv); \
+        app.setQuitOnLastWindowClosed(false); \
+        TestClass test; \
+        return QTest::qExec(&test, argc, argv); \
     }

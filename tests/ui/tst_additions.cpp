@@ -27,7 +27,8 @@ Geometries controlGeometries(const TForm1 &form)
 {
     Geometries all;
     for (const QWidget *child : form.findChildren<QWidget *>()) {
-        if (!child->objectName().isEmpty() && child->objectName() != QLatin1String("StatisticsStrip")
+        if (!child->objectName().isEmpty()
+            && child->objectName() != QLatin1String("StatisticsStrip")
             && !form.statisticsStrip->isAncestorOf(child))
             all.append({child->objectName(), QRect(child->mapTo(&form, QPoint()), child->size())});
     }
@@ -62,20 +63,24 @@ std::optional<Received> receiveWhileRunning(const LoopbackPeer &peer)
 // Shows what was handled so far and waits until the log holds text.
 bool logShows(TForm1 &form, const QString &text)
 {
-    return QTest::qWaitFor([&] {
-        form.showReceived();
-        return form.revmemo->toPlainText().contains(text);
-    }, 5000);
+    return QTest::qWaitFor(
+        [&] {
+            form.showReceived();
+            return form.revmemo->toPlainText().contains(text);
+        },
+        5000);
 }
 
 // Waits until the window has handled and shown lines datagrams: the counts
 // run ahead of the window, as the listener counts before it hands over.
 bool shownLines(TForm1 &form, qint64 lines)
 {
-    return QTest::qWaitFor([&] {
-        form.showReceived();
-        return form.statistics().shownLines >= lines;
-    }, 5000);
+    return QTest::qWaitFor(
+        [&] {
+            form.showReceived();
+            return form.statistics().shownLines >= lines;
+        },
+        5000);
 }
 
 struct CapturedRecord
@@ -97,8 +102,8 @@ QList<CapturedRecord> readCapture(const QString &path)
     const u_char *data = nullptr;
     while (pcap_next_ex(file, &header, &data) == 1) {
         const auto *bytes = reinterpret_cast<const char *>(data);
-        const QString source = QStringLiteral("%1.%2.%3.%4")
-                                   .arg(data[12]).arg(data[13]).arg(data[14]).arg(data[15]);
+        const QString source =
+            QStringLiteral("%1.%2.%3.%4").arg(data[12]).arg(data[13]).arg(data[14]).arg(data[15]);
         records.append({QByteArray(bytes + 28, int(header->caplen) - 28), source,
                         std::uint16_t(data[20] << 8 | data[21]),
                         std::uint16_t(data[22] << 8 | data[23])});
@@ -140,7 +145,8 @@ private slots:
         QTRY_COMPARE(m_form->size(), before + QSize(0, StatisticsStrip::Height));
         QTRY_COMPARE(controlGeometries(*m_form), geometries);
         QVERIFY(m_form->statisticsStrip->isVisible());
-        QCOMPARE(m_form->statisticsStrip->geometry().top(), m_form->Panel1->geometry().bottom() + 1);
+        QCOMPARE(m_form->statisticsStrip->geometry().top(),
+                 m_form->Panel1->geometry().bottom() + 1);
 
         m_form->setStatisticsShown(false);
         QTRY_COMPARE(m_form->size(), before);
@@ -151,8 +157,12 @@ private slots:
     {
         std::unique_ptr<QMenu> menu(m_form->makeLogMenu());
         const QStringList texts = actionTexts(*menu);
-        QVERIFY(texts.filter(QStringLiteral("Copy")).size() + texts.filter(QStringLiteral("复制")).size() > 0);
-        QVERIFY(texts.filter(QStringLiteral("Select All")).size() + texts.filter(QStringLiteral("全选")).size() > 0);
+        QVERIFY(texts.filter(QStringLiteral("Copy")).size()
+                    + texts.filter(QStringLiteral("复制")).size()
+                > 0);
+        QVERIFY(texts.filter(QStringLiteral("Select All")).size()
+                    + texts.filter(QStringLiteral("全选")).size()
+                > 0);
         for (const QString &ours : {QStringLiteral("显示统计"), QStringLiteral("显示时间"),
                                     QStringLiteral("开始捕获…"), QStringLiteral("保存日志…")})
             QVERIFY2(texts.contains(ours), qPrintable(ours));
@@ -372,11 +382,16 @@ private slots:
     {
         QTest::addColumn<QString>("interval");
         QTest::addColumn<QString>("count");
-        QTest::newRow("interval 0") << "0" << "1";
-        QTest::newRow("interval over an hour") << "3600001" << "1";
-        QTest::newRow("interval not a number") << "fast" << "1";
-        QTest::newRow("count negative") << "10" << "-1";
-        QTest::newRow("count not a number") << "10" << "many";
+        QTest::newRow("interval 0") << "0"
+                                    << "1";
+        QTest::newRow("interval over an hour") << "3600001"
+                                               << "1";
+        QTest::newRow("interval not a number") << "fast"
+                                               << "1";
+        QTest::newRow("count negative") << "10"
+                                        << "-1";
+        QTest::newRow("count not a number") << "10"
+                                            << "many";
     }
 
     void repeatOutOfRangeChangesNothing()
@@ -403,8 +418,7 @@ private slots:
         QVERIFY(!m_form->isVisible());
         QVERIFY(!m_form->repeating());
         m_form.reset();
-        while (peer.receive(0ms)) {
-        }
+        while (peer.receive(0ms)) { }
         QVERIFY(!peer.receive(100ms));
     }
 

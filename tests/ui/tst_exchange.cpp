@@ -67,7 +67,11 @@ private slots:
 
 private:
     void sendFromWindow(const QString &host, const QString &port);
-    QString logText() { m_form->showReceived(); return m_form->revmemo->toPlainText(); }
+    QString logText()
+    {
+        m_form->showReceived();
+        return m_form->revmemo->toPlainText();
+    }
 
     std::unique_ptr<TForm1> m_form;
     std::uint16_t m_port = 0;
@@ -92,10 +96,18 @@ void TestExchange::sendsSendBoxAsOneDatagram_data()
     QTest::newRow("empty box") << "" << false << QByteArray();
     QTest::newRow("non-ASCII") << "对方 é" << false << QString("对方 é").toUtf8();
     QTest::newRow("markup stays text") << "<b>x</b>" << false << QByteArray("<b>x</b>");
-    QTest::newRow("no-break space") << u"a\u00A0b"_s << false << QByteArray("a\xC2\xA0" "b");
-    QTest::newRow("ideographic space") << u"a\u3000b"_s << false << QByteArray("a\xE3\x80\x80" "b");
-    QTest::newRow("line separator") << u"a\u2028b"_s << false << QByteArray("a\xE2\x80\xA8" "b");
-    QTest::newRow("paragraph separator") << u"a\u2029b"_s << false << QByteArray("a\xE2\x80\xA9" "b");
+    QTest::newRow("no-break space") << u"a\u00A0b"_s << false
+                                    << QByteArray("a\xC2\xA0"
+                                                  "b");
+    QTest::newRow("ideographic space") << u"a\u3000b"_s << false
+                                       << QByteArray("a\xE3\x80\x80"
+                                                     "b");
+    QTest::newRow("line separator") << u"a\u2028b"_s << false
+                                    << QByteArray("a\xE2\x80\xA8"
+                                                  "b");
+    QTest::newRow("paragraph separator") << u"a\u2029b"_s << false
+                                         << QByteArray("a\xE2\x80\xA9"
+                                                       "b");
     QTest::newRow("tab") << "a\tb" << false << QByteArray("a\tb");
     QTest::newRow("hex") << "41 42 43" << true << QByteArray("ABC");
     QTest::newRow("hex with NULs") << "00 41 00" << true << QByteArray("\0A\0", 3);
@@ -127,7 +139,8 @@ void TestExchange::sendsSendBoxAsOneDatagram()
     QCOMPARE(got->port, m_port);
     // Nothing else changes on a send.
     QString kept = pasted;
-    kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QCOMPARE(m_form->sndmemo->text(), kept);
     QCOMPARE(peerEntries(*m_form), QStringList());
     QCOMPARE(logText(), QStringLiteral("\n"));
@@ -150,14 +163,22 @@ void TestExchange::destinationForms_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port"); // %1 stands for the peer's port
-    QTest::newRow("localhost") << "localhost" << "%1";
-    QTest::newRow("LocalHost") << "LocalHost" << "%1";
-    QTest::newRow("hex part") << "0x7F.0.0.1" << "%1";
-    QTest::newRow("leading zeros are decimal") << "0127.000.0.01" << "%1";
-    QTest::newRow("leading blank in port") << "127.0.0.1" << " %1";
-    QTest::newRow("dollar port") << "127.0.0.1" << "$%2";
-    QTest::newRow("0x port") << "127.0.0.1" << "0x%2";
-    QTest::newRow("port modulo 65536") << "127.0.0.1" << "%3";
+    QTest::newRow("localhost") << "localhost"
+                               << "%1";
+    QTest::newRow("LocalHost") << "LocalHost"
+                               << "%1";
+    QTest::newRow("hex part") << "0x7F.0.0.1"
+                              << "%1";
+    QTest::newRow("leading zeros are decimal") << "0127.000.0.01"
+                                               << "%1";
+    QTest::newRow("leading blank in port") << "127.0.0.1"
+                                           << " %1";
+    QTest::newRow("dollar port") << "127.0.0.1"
+                                 << "$%2";
+    QTest::newRow("0x port") << "127.0.0.1"
+                             << "0x%2";
+    QTest::newRow("port modulo 65536") << "127.0.0.1"
+                                       << "%3";
 }
 
 void TestExchange::destinationForms()
@@ -253,21 +274,29 @@ void TestExchange::showsPayloadAndSender_data()
     QTest::newRow("text") << QByteArray("hello") << false << "hello";
     QTest::newRow("one byte") << QByteArray("A") << false << "A";
     QTest::newRow("hex") << QByteArray("AB") << true << "41 42 ";
-    QTest::newRow("markup shown literally") << QByteArray("<b>x</b>&amp;") << false << "<b>x</b>&amp;";
+    QTest::newRow("markup shown literally")
+        << QByteArray("<b>x</b>&amp;") << false << "<b>x</b>&amp;";
     QTest::newRow("CR LF breaks the line") << QByteArray("one\r\ntwo") << false << "one\ntwo";
     QTest::newRow("NUL hides nothing") << QByteArray("a\0b", 3) << false << "a\u2400b";
-    QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << "a\uFFFDb";
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xff"
+                                                 "b")
+                                   << false << "a\uFFFDb";
     QTest::newRow("UTF-8") << QString("对方").toUtf8() << false << "对方";
     QTest::newRow("paragraph separator forges no line")
-        << QByteArray("ok\xE2\x80\xA9" "127.0.0.1:9999 spoofed") << false
-        << "ok<U+2029>127.0.0.1:9999 spoofed";
-    QTest::newRow("right-to-left override")
-        << QByteArray("abc\xE2\x80\xAE" "def\xE2\x80\xAC" "ghi") << false
-        << "abc<U+202E>def<U+202C>ghi";
+        << QByteArray("ok\xE2\x80\xA9"
+                      "127.0.0.1:9999 spoofed")
+        << false << "ok<U+2029>127.0.0.1:9999 spoofed";
+    QTest::newRow("right-to-left override") << QByteArray("abc\xE2\x80\xAE"
+                                                          "def\xE2\x80\xAC"
+                                                          "ghi")
+                                            << false << "abc<U+202E>def<U+202C>ghi";
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFhi") << false << "<U+FEFF>hi";
-    QTest::newRow("NEL and ESC") << QByteArray("a\xC2\x85\x1b[0m") << false << u"a<U+0085>\u241B[0m"_s;
-    QTest::newRow("all bytes as hex") << allByteValues() << true << QString::fromLatin1(StrToHex(allByteValues()));
-    QTest::newRow("8192 bytes") << QByteArray(8192, 'z') << false << QString(8192, QLatin1Char('z'));
+    QTest::newRow("NEL and ESC") << QByteArray("a\xC2\x85\x1b[0m") << false
+                                 << u"a<U+0085>\u241B[0m"_s;
+    QTest::newRow("all bytes as hex")
+        << allByteValues() << true << QString::fromLatin1(StrToHex(allByteValues()));
+    QTest::newRow("8192 bytes") << QByteArray(8192, 'z') << false
+                                << QString(8192, QLatin1Char('z'));
 }
 
 void TestExchange::showsPayloadAndSender()

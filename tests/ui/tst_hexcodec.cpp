@@ -55,7 +55,8 @@ void TestHexCodec::hexToStr_data()
     QTest::newRow("odd count, last digit is high half") << bytes("ABC") << bytes("\xAB\xC0");
     QTest::newRow("single digit") << bytes("7") << bytes("\x70");
     QTest::newRow("single digit among spaces") << bytes("  7 ") << bytes("\x70");
-    QTest::newRow("pairs from the start, not the groups") << bytes("1 23 45") << bytes("\x12\x34\x50");
+    QTest::newRow("pairs from the start, not the groups")
+        << bytes("1 23 45") << bytes("\x12\x34\x50");
     QTest::newRow("mixed case") << bytes("aB ff") << bytes("\xAB\xFF");
     QTest::newRow("lower case") << bytes("ab") << bytes("\xAB");
     QTest::newRow("upper case") << bytes("AB") << bytes("\xAB");
@@ -80,13 +81,22 @@ void TestHexCodec::hexToStr_data()
     QTest::newRow("LF alone") << bytes("01\n02") << bytes("\x01");
     QTest::newRow("digit then CR LF") << bytes("010\r\n2") << bytes("\x01");
     QTest::newRow("byte from 0x80 up") << bytes("41 \x80") << bytes("A");
-    QTest::newRow("byte 0xFF first") << bytes("\xFF" "41") << QByteArray();
-    QTest::newRow("non-breaking space") << bytes("41\xA0" "42") << bytes("A");
+    QTest::newRow("byte 0xFF first") << bytes("\xFF"
+                                              "41")
+                                     << QByteArray();
+    QTest::newRow("non-breaking space") << bytes("41\xA0"
+                                                 "42")
+                                        << bytes("A");
     QTest::newRow("double-byte char") << bytes("41 \xB0\xA1 42") << bytes("A");
-    QTest::newRow("double-byte char, hex-like second byte") << bytes("41 \x81\x41 42") << bytes("A");
+    QTest::newRow("double-byte char, hex-like second byte")
+        << bytes("41 \x81\x41 42") << bytes("A");
     QTest::newRow("double-byte char splits a pair") << bytes("4\x81\x41") << QByteArray();
-    QTest::newRow("full-width space") << bytes("41\xA1\xA1" "42") << bytes("A");
-    QTest::newRow("UTF-8 full-width space") << bytes("41\xE3\x80\x80" "42") << bytes("A");
+    QTest::newRow("full-width space") << bytes("41\xA1\xA1"
+                                               "42")
+                                      << bytes("A");
+    QTest::newRow("UTF-8 full-width space") << bytes("41\xE3\x80\x80"
+                                                     "42")
+                                            << bytes("A");
 }
 
 void TestHexCodec::hexToStr()

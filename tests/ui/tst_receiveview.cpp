@@ -185,7 +185,8 @@ private slots:
     void peerListDropsOldestPastItsCap()
     {
         PeerListModel model(nullptr, 100);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList batch;
         for (int i = 0; i < 250; ++i)
             batch << QString::number(i);

@@ -90,8 +90,8 @@ void TestRepeatTimer::firstPointAfter_data()
     QTest::newRow("late by less than an interval") << 12 * ms << 10 * ms << qint64(2);
     QTest::newRow("work outlasting three points") << 35 * ms << 10 * ms << qint64(4);
     QTest::newRow("one hour interval") << 3600000 * ms - 1 << 3600000 * ms << qint64(1);
-    QTest::newRow("a year at 1 ms") << 365LL * 24 * 3600 * 1000 * ms << ms
-                                    << 365LL * 24 * 3600 * 1000 + 1;
+    QTest::newRow("a year at 1 ms")
+        << 365LL * 24 * 3600 * 1000 * ms << ms << 365LL * 24 * 3600 * 1000 + 1;
 }
 
 void TestRepeatTimer::firstPointAfter()
@@ -124,9 +124,9 @@ void TestRepeatTimer::millisecondsUntil()
     QFETCH(qint64, pointNs);
     QFETCH(qint64, elapsedNs);
     QFETCH(int, wait);
-    QCOMPARE(::millisecondsUntil(std::chrono::nanoseconds(pointNs),
-                                 std::chrono::nanoseconds(elapsedNs)),
-             wait);
+    QCOMPARE(
+        ::millisecondsUntil(std::chrono::nanoseconds(pointNs), std::chrono::nanoseconds(elapsedNs)),
+        wait);
 }
 
 void TestRepeatTimer::countGivesThatManyBeatsThenFinished_data()

@@ -77,15 +77,18 @@ void TestSendBox::keepsInsertedText_data()
     QTest::newRow("line separator") << u"a\u2028b"_s << u"a\u2028b"_s;
     QTest::newRow("paragraph separator") << u"a\u2029b"_s << u"a\u2029b"_s;
     QTest::newRow("frame markers") << u"\uFDD0a\uFDD1"_s << u"\uFDD0a\uFDD1"_s;
-    QTest::newRow("stand-in glyphs typed as such") << u"\u21B5\u00B6\uFFFD"_s << u"\u21B5\u00B6\uFFFD"_s;
+    QTest::newRow("stand-in glyphs typed as such")
+        << u"\u21B5\u00B6\uFFFD"_s << u"\u21B5\u00B6\uFFFD"_s;
     QTest::newRow("tab and NUL") << u"a\tb"_s + QChar(0) << u"a\tb"_s + QChar(0);
     QTest::newRow("LF") << u"a\nb"_s << u"a\nb"_s;
     QTest::newRow("CR LF") << u"a\r\nb"_s << u"a\nb"_s;
     QTest::newRow("lone CR") << u"a\rb"_s << u"a\nb"_s;
     QTest::newRow("CR CR LF") << u"a\r\r\nb"_s << u"a\n\nb"_s;
     QTest::newRow("line breaks only") << u"\n\n"_s << u"\n\n"_s;
-    QTest::newRow("beyond the BMP") << QString::fromUcs4(U"\U0001F600x") << QString::fromUcs4(U"\U0001F600x");
-    const QString mixed = (longLine(5000) + u"\u2029\u00A0"_s + longLine(9000) + u"\n"_s).repeated(3);
+    QTest::newRow("beyond the BMP")
+        << QString::fromUcs4(U"\U0001F600x") << QString::fromUcs4(U"\U0001F600x");
+    const QString mixed =
+        (longLine(5000) + u"\u2029\u00A0"_s + longLine(9000) + u"\n"_s).repeated(3);
     QTest::newRow("long lines with separators") << mixed << mixed;
     QTest::newRow("long line of emoji") << QString::fromUcs4(U"\U0001F600").repeated(7000)
                                         << QString::fromUcs4(U"\U0001F600").repeated(7000);
