@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // An unpaced loopback flood from a sender process into an endpoint whose read
 // handler does next to nothing. Once the sender has ended and the queue has
 // drained, every datagram sent must be counted once: received, dropped by the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The real window, headless, under loopback floods from a sender process:
 // datagrams shown per second, datagrams lost, the event loop's longest stall
 // and the window's memory while the receive log and peer list fill up, and

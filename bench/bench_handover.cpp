@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // How many datagrams per second the main thread can take through the
 // hand-over, while a sender thread blasts small datagrams over loopback.
 #include "net/udpserver.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Huge pastes into the real window: how long it takes to answer its next
 // event (and draw itself) after a paste of 1 MB and 5 MB into the send box, in
 // three shapes of text, after one more key typed at the end of it, after

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Times a repeat: 1000 beats at 10 ms, each sending a datagram over loopback
 // and every tenth busy for 2 ms; then a run in which one beat's work takes
 // 35 ms, to show the schedule resuming without a burst.

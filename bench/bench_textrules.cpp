@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Throughput of the text rules: HexToStr, StrToHex, integerFromText and
 // logText. Prints MB/s for 1 MB and 8 MB inputs (the figures should stay level
 // if the work grows linearly with the input), texts per second for the

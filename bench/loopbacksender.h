@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #pragma once
 // A sender process for the window benches: forked before any thread or Qt
 // object exists, it waits for orders on a pipe and sends datagrams of the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The real window, headless, with its endpoint open under a loopback flood
 // from a sender process, stopped and started again every few seconds. Prints
 // what it showed, its peak memory and the event loop's longest stall, then

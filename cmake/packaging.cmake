@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 TamselUDP developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # The files a Debian package carries beyond the program (manual page,
 # changelog, copyright, AppStream metadata), and the package itself, built by
 # CPack: `cpack --preset package`, or `cpack -G DEB` inside the build folder.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // HexToStr on any text, checked against a plain reading of the rules done the
 // slow way: drop the spaces, append "0" to an odd count, read pairs until one
 // is not two hex digits.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // integerFromText on any text, checked against a second reading of the rule
 // built on std::from_chars. addressFromText runs on the same text for crashes.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // StrToHex on any bytes: exactly three characters per byte, and HexToStr
 // reads the text back to the same bytes.
 

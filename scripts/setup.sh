@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 TamselUDP developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # Installs what is missing from Debian's packages, builds, and then either
 # opens the window (run), runs every test (test) or builds and checks the
 # Debian package (package). Prints one line per step; the output of apt-get,

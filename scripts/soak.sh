@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 TamselUDP developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # Soaks the window headless: its endpoint takes a loopback flood from a
 # sender process for a while (60 s by default) and is stopped and started
 # again every few seconds on the same port. Prints what it showed, its peak

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Makes an endpoint on its main thread, calls the member named by its
 // argument from another thread, and exits 0 if that returned. Debug builds
 // are meant to abort instead, for every member but handOverFd().

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // In debug builds the endpoint's main-thread-only members stop the program
 // when another thread calls them.
 #include <QTest>

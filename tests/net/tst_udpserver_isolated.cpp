@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Runs in a network namespace of its own (only loopback up): it tries a
 // broadcast and asks the system resolver about a name.
 #include "net/socketerror.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // What the window offers beyond its first controls: statistics, arrival
 // times, capture, saving the log and the repeated send.
 #include "windowtestmain.h"

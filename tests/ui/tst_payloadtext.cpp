@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #include "windowtestmain.h"
 #include "ui/payloadtext.h"
 #include "ui/udpmainu.h"
