@@ -4,6 +4,7 @@
 #include "app/commandline.h"
 
 #include "app/version.h"
+#include "ui/repeattimer.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -28,8 +29,8 @@ const QString help = QStringLiteral("help");
 const QString version = QStringLiteral("version");
 } // namespace name
 
-constexpr int shortestRepeatMs = 1;
-constexpr int longestRepeatMs = 3'600'000;
+constexpr int shortestRepeatMs = RepeatTimer::MinimumInterval;
+constexpr int longestRepeatMs = RepeatTimer::MaximumInterval;
 
 // Every option, in the order --help lists them.
 const QList<QCommandLineOption> &options()
