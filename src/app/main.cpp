@@ -8,11 +8,16 @@
 #include "ui/messageboxes.h"
 #include "ui/udpmainu.h"
 
+#include "net/capturefile.h"
+
+#include <QFile>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -70,6 +75,25 @@ std::optional<CommandLine> answeredEarly(int argc, char *argv[])
     return early;
 }
 
+// A capture file that cannot be written is a command line that cannot be
+// followed: told before any window opens. The file is made here, and made
+// afresh when the capture starts.
+std::optional<CommandLine> captureProblem(const StartOptions &options)
+{
+    if (options.captureFile.isEmpty())
+        return std::nullopt;
+    try {
+        net::CaptureFile probe(QFile::encodeName(options.captureFile).toStdString());
+    } catch (const std::system_error &error) {
+        return CommandLine{
+            CommandLine::Outcome::Fail,
+            {},
+            QStringLiteral("tamseludp: --capture: cannot write \"%1\": %2")
+                .arg(options.captureFile, QString::fromStdString(error.code().message()))};
+    }
+    return std::nullopt;
+}
+
 // Prints what the command line answered; returns the exit status.
 int answer(const CommandLine &commandLine)
 {
@@ -101,6 +125,8 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     if (commandLine.outcome != CommandLine::Outcome::Start)
         return answer(commandLine);
+    if (const auto problem = captureProblem(commandLine.options))
+        return answer(*problem);
     quitOnTerminationSignals();
 
     std::unique_ptr<TForm1> form;
