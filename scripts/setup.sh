@@ -29,8 +29,9 @@ TEST_PACKAGES=(
     appstream desktop-file-utils man-db
 )
 # dpkg-shlibdeps (dpkg-dev) works out the package's library dependencies
-# and needs file(1) to find the binaries.
-PACKAGE_TOOLS=(dpkg-dev file lintian reuse appstream desktop-file-utils man-db)
+# and needs file(1) to find the binaries; reuse asks git which files are
+# the project's (without it, it reads the build folders too).
+PACKAGE_TOOLS=(dpkg-dev file git lintian reuse appstream desktop-file-utils man-db)
 
 LOG=build/setup.log
 mkdir -p build

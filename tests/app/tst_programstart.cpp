@@ -11,6 +11,9 @@
 
 #include <csignal>
 
+#include <netdb.h>
+#include <unistd.h>
+
 using namespace testing;
 
 // The program itself, run with a command line that must end it before any
@@ -33,6 +36,22 @@ QProcessEnvironment quietEnvironment(const QTemporaryDir &runtimeDir)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
     return environment;
+}
+
+// The window asks for the address of the host's own name at start and, when
+// that fails, reports it in a modal box first.
+bool ownNameResolves()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0)
+        return false;
+    ::freeaddrinfo(found);
+    return true;
 }
 
 } // namespace
@@ -89,6 +108,8 @@ void TestProgramStart::endsBeforeTheWindow()
 // manager would, it prints its counts.
 void TestProgramStart::accountsForEveryDatagramAtExit()
 {
+    if (!ownNameResolves())
+        QSKIP("this host's own name does not resolve: the window starts with its error box");
     QTemporaryDir runtimeDir;
     QVERIFY(runtimeDir.isValid());
     LoopbackPeer peer;
