@@ -54,6 +54,7 @@ struct UdpServer::Impl
     std::unique_ptr<Listener> listener;
     int handlersRunning = 0;
     bool closing = false;
+    std::uint16_t port = 0; // bound while open; asked of the socket once
 };
 
 void UdpServer::Impl::open()
@@ -66,6 +67,7 @@ void UdpServer::Impl::open()
     received.socketDrops = 0;
     auto started = std::make_unique<Listener>(bound.get(), handOver, received, BufferSize);
 
+    port = localPort(bound.get());
     socket = std::move(bound);
     listener = std::move(started);
     bindings.assign(1, std::move(binding));
@@ -84,6 +86,7 @@ void UdpServer::Impl::close()
     received.socketDrops = 0;
     ::shutdown(socket.get(), SHUT_WR); // errors ignored: a UDP socket is not connected
     socket.reset();
+    port = 0;
     bindings.clear();
     closing = false;
 }
@@ -91,8 +94,10 @@ void UdpServer::Impl::close()
 void UdpServer::Impl::handle(const Datagram &datagram)
 {
     SocketHandle &binding = bindings.front();
+    binding.PeerAddress = datagram.sender;
     binding.PeerIP = datagram.sender.toString();
     binding.PeerPort = datagram.senderPort;
+    binding.Destination = datagram.destination;
     binding.DestinationIP = datagram.destination.toString();
     binding.ArrivalTime = datagram.arrival;
     if (!onRead)
@@ -198,7 +203,7 @@ const std::vector<SocketHandle> &UdpServer::Bindings() const
 std::uint16_t UdpServer::boundPort() const
 {
     assert(d->onOwnerThread());
-    return d->socket.valid() ? localPort(d->socket.get()) : 0;
+    return d->port;
 }
 
 int UdpServer::receiveBufferSize() const

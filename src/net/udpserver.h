@@ -39,6 +39,7 @@
 
 #include "net/endpointcounters.h"
 #include "net/hostlookup.h"
+#include "net/ipv4address.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,11 +55,13 @@ namespace net {
 // datagram being handled: its sender, destination and arrival.
 struct SocketHandle
 {
-    std::string IP;         // local address; empty means every IPv4 address
-    std::uint16_t Port = 0; // local port as asked for (0: the system chooses)
-    std::string PeerIP;     // sender of the datagram being handled, dotted decimal
+    std::string IP;          // local address; empty means every IPv4 address
+    std::uint16_t Port = 0;  // local port as asked for (0: the system chooses)
+    std::string PeerIP;      // sender of the datagram being handled, dotted decimal
+    Ipv4Address PeerAddress; // the same, as an address
     std::uint16_t PeerPort = 0;
     std::string DestinationIP; // local address it was sent to, dotted decimal
+    Ipv4Address Destination;   // the same, as an address
     // When it reached the socket, as the system stamped it.
     std::chrono::system_clock::time_point ArrivalTime{};
 };

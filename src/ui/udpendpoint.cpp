@@ -3,19 +3,12 @@
 
 #include "ui/udpendpoint.h"
 
-#include "net/ipv4address.h"
-
 #include <QFile>
 
 namespace {
 
 // Records reach the disk at least this often.
 constexpr int CaptureFlushMs = 1000;
-
-net::Ipv4Address addressOf(const std::string &dotted)
-{
-    return net::addressFromText(dotted).value_or(net::Ipv4Address{});
-}
 
 timespec timespecOf(std::chrono::system_clock::time_point time)
 {
@@ -74,9 +67,12 @@ void UdpEndpoint::stopCapture()
 
 void UdpEndpoint::capture(std::string_view data, const net::SocketHandle &binding)
 {
-    const net::CaptureFile::Datagram datagram{
-        timespecOf(binding.ArrivalTime),  addressOf(binding.PeerIP), binding.PeerPort,
-        addressOf(binding.DestinationIP), m_server.boundPort(),      data};
+    const net::CaptureFile::Datagram datagram{timespecOf(binding.ArrivalTime),
+                                              binding.PeerAddress,
+                                              binding.PeerPort,
+                                              binding.Destination,
+                                              m_server.boundPort(),
+                                              data};
     if (!m_capture->write(datagram))
         failCapture();
 }
