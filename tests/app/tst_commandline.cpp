@@ -73,80 +73,33 @@ void TestCommandLine::startOptions_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<StartOptions>("expected");
 
+    // clang-format off
     QTest::newRow("none") << QStringList{} << StartOptions{};
-    QTest::newRow("listen") << QStringList{"--listen", "9000"}
-                            << with([](auto &o) { o.listenPort = 9000; });
-    QTest::newRow("listen 0: system's choice")
-        << QStringList{"--listen", "0"} << with([](auto &o) { o.listenPort = 0; });
-    QTest::newRow("listen 65535") << QStringList{"--listen=65535"}
-                                  << with([](auto &o) { o.listenPort = 65535; });
-    QTest::newRow("listen leading zeros")
-        << QStringList{"--listen", "008080"} << with([](auto &o) { o.listenPort = 8080; });
-    QTest::newRow("listen single dash")
-        << QStringList{"-listen", "7"} << with([](auto &o) { o.listenPort = 7; });
-    QTest::newRow("listen last wins")
-        << QStringList{"--listen", "1", "--listen", "2"} << with([](auto &o) { o.listenPort = 2; });
-    QTest::newRow("to address") << QStringList{"--to", "127.0.0.1:9000"} << with([](auto &o) {
-        o.destination = SendTarget{"127.0.0.1", 9000};
-    });
-    QTest::newRow("to name") << QStringList{"--to", "example.org:53"} << with([](auto &o) {
-        o.destination = SendTarget{"example.org", 53};
-    });
-    QTest::newRow("to splits at last colon") << QStringList{"--to", "a:b:7"} << with([](auto &o) {
-        o.destination = SendTarget{"a:b", 7};
-    });
-    QTest::newRow("data") << QStringList{"--data", "hello world"}
-                          << with([](auto &o) { o.sendText = "hello world"; });
-    QTest::newRow("data empty") << QStringList{"--data", ""}
-                                << with([](auto &o) { o.sendText = ""; });
-    QTest::newRow("data looks like an option")
-        << QStringList{"--data", "--listen"} << with([](auto &o) { o.sendText = "--listen"; });
-    QTest::newRow("data unicode lines")
-        << QStringList{"--data", "你好\nab"} << with([](auto &o) { o.sendText = "你好\nab"; });
-    QTest::newRow("hex-send") << QStringList{"--hex-send"}
-                              << with([](auto &o) { o.hexSend = true; });
-    QTest::newRow("hex-display") << QStringList{"--hex-display"}
-                                 << with([](auto &o) { o.hexDisplay = true; });
-    QTest::newRow("statistics") << QStringList{"--statistics"}
-                                << with([](auto &o) { o.statistics = true; });
-    QTest::newRow("timestamps") << QStringList{"--timestamps"}
-                                << with([](auto &o) { o.timestamps = true; });
-    QTest::newRow("repeat 1") << QStringList{"--repeat", "1"}
-                              << with([](auto &o) { o.repeatIntervalMs = 1; });
-    QTest::newRow("repeat an hour") << QStringList{"--repeat", "3600000"}
-                                    << with([](auto &o) { o.repeatIntervalMs = 3600000; });
-    QTest::newRow("repeat with count")
-        << QStringList{"--repeat", "250", "--count", "4"} << with([](auto &o) {
-               o.repeatIntervalMs = 250;
-               o.repeatCount = 4;
-           });
-    QTest::newRow("count before repeat")
-        << QStringList{"--count", "3", "--repeat", "10"} << with([](auto &o) {
-               o.repeatIntervalMs = 10;
-               o.repeatCount = 3;
-           });
-    QTest::newRow("count 0: until stopped") << QStringList{"--repeat", "10", "--count", "0"}
-                                            << with([](auto &o) { o.repeatIntervalMs = 10; });
-    QTest::newRow("capture") << QStringList{"--capture", "/tmp/x y.pcap"}
-                             << with([](auto &o) { o.captureFile = "/tmp/x y.pcap"; });
-    QTest::newRow("everything") << QStringList{"--listen",     "9001",
-                                               "--to",         "10.0.0.2:9002",
-                                               "--data",       "41 42",
-                                               "--hex-send",   "--hex-display",
-                                               "--statistics", "--timestamps",
-                                               "--repeat",     "100",
-                                               "--count",      "5",
-                                               "--capture",    "out.pcap"}
-                                << with([](auto &o) {
-                                       o.listenPort = 9001;
-                                       o.destination = SendTarget{"10.0.0.2", 9002};
-                                       o.sendText = "41 42";
-                                       o.hexSend = o.hexDisplay = o.statistics = o.timestamps =
-                                           true;
-                                       o.repeatIntervalMs = 100;
-                                       o.repeatCount = 5;
-                                       o.captureFile = "out.pcap";
-                                   });
+    QTest::newRow("listen") << QStringList{"--listen", "9000"} << with([](auto &o) { o.listenPort = 9000; });
+    QTest::newRow("listen 0: system's choice") << QStringList{"--listen", "0"} << with([](auto &o) { o.listenPort = 0; });
+    QTest::newRow("listen 65535") << QStringList{"--listen=65535"} << with([](auto &o) { o.listenPort = 65535; });
+    QTest::newRow("listen leading zeros") << QStringList{"--listen", "008080"} << with([](auto &o) { o.listenPort = 8080; });
+    QTest::newRow("listen single dash") << QStringList{"-listen", "7"} << with([](auto &o) { o.listenPort = 7; });
+    QTest::newRow("listen last wins") << QStringList{"--listen", "1", "--listen", "2"} << with([](auto &o) { o.listenPort = 2; });
+    QTest::newRow("to address") << QStringList{"--to", "127.0.0.1:9000"} << with([](auto &o) { o.destination = SendTarget{"127.0.0.1", 9000}; });
+    QTest::newRow("to name") << QStringList{"--to", "example.org:53"} << with([](auto &o) { o.destination = SendTarget{"example.org", 53}; });
+    QTest::newRow("to splits at last colon") << QStringList{"--to", "a:b:7"} << with([](auto &o) { o.destination = SendTarget{"a:b", 7}; });
+    QTest::newRow("data") << QStringList{"--data", "hello world"} << with([](auto &o) { o.sendText = "hello world"; });
+    QTest::newRow("data empty") << QStringList{"--data", ""} << with([](auto &o) { o.sendText = ""; });
+    QTest::newRow("data looks like an option") << QStringList{"--data", "--listen"} << with([](auto &o) { o.sendText = "--listen"; });
+    QTest::newRow("data unicode lines") << QStringList{"--data", "你好\nab"} << with([](auto &o) { o.sendText = "你好\nab"; });
+    QTest::newRow("hex-send") << QStringList{"--hex-send"} << with([](auto &o) { o.hexSend = true; });
+    QTest::newRow("hex-display") << QStringList{"--hex-display"} << with([](auto &o) { o.hexDisplay = true; });
+    QTest::newRow("statistics") << QStringList{"--statistics"} << with([](auto &o) { o.statistics = true; });
+    QTest::newRow("timestamps") << QStringList{"--timestamps"} << with([](auto &o) { o.timestamps = true; });
+    QTest::newRow("repeat 1") << QStringList{"--repeat", "1"} << with([](auto &o) { o.repeatIntervalMs = 1; });
+    QTest::newRow("repeat an hour") << QStringList{"--repeat", "3600000"} << with([](auto &o) { o.repeatIntervalMs = 3600000; });
+    QTest::newRow("repeat with count") << QStringList{"--repeat", "250", "--count", "4"} << with([](auto &o) { o.repeatIntervalMs = 250; o.repeatCount = 4; });
+    QTest::newRow("count before repeat") << QStringList{"--count", "3", "--repeat", "10"} << with([](auto &o) { o.repeatIntervalMs = 10; o.repeatCount = 3; });
+    QTest::newRow("count 0: until stopped") << QStringList{"--repeat", "10", "--count", "0"} << with([](auto &o) { o.repeatIntervalMs = 10; });
+    QTest::newRow("capture") << QStringList{"--capture", "/tmp/x y.pcap"} << with([](auto &o) { o.captureFile = "/tmp/x y.pcap"; });
+    QTest::newRow("everything") << QStringList{"--listen", "9001", "--to", "10.0.0.2:9002", "--data", "41 42", "--hex-send", "--hex-display", "--statistics", "--timestamps", "--repeat", "100", "--count", "5", "--capture", "out.pcap"} << with([](auto &o) { o.listenPort = 9001; o.destination = SendTarget{"10.0.0.2", 9002}; o.sendText = "41 42"; o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true; o.repeatIntervalMs = 100; o.repeatCount = 5; o.captureFile = "out.pcap"; });
+    // clang-format on
 }
 
 void TestCommandLine::startOptions()
@@ -168,15 +121,18 @@ void TestCommandLine::badCommandLines_data()
     const auto row = [](const char *name, const QStringList &arguments, const QString &error) {
         QTest::newRow(name) << arguments << QStringLiteral("tamseludp: ") + error;
     };
+    // clang-format off
     row("unknown option", {"--bogus"}, R"(unknown option "--bogus")");
     row("unknown short option", {"-x"}, R"(unknown option "-x")");
     row("positional argument", {"9000"}, R"(unexpected argument "9000")");
     row("after end of options", {"--", "--listen"}, R"(unexpected argument "--listen")");
     row("flag with a value", {"--hex-send=1"}, "unexpected value after '--hex-send'");
+    // clang-format on
     for (const char *option : {"--listen", "--to", "--data", "--repeat", "--count", "--capture"})
         row(qPrintable(QStringLiteral("no value for ") + option), {option},
             QStringLiteral("missing value after '%1'").arg(option));
 
+    // clang-format off
     row("listen letters", {"--listen", "abc"}, R"(--listen: not a port: "abc")");
     row("listen empty", {"--listen", ""}, R"(--listen: not a port: "")");
     row("listen negative", {"--listen", "-1"}, R"(--listen: not a port: "-1")");
@@ -184,8 +140,7 @@ void TestCommandLine::badCommandLines_data()
     row("listen blank", {"--listen", " 80"}, R"(--listen: not a port: " 80")");
     row("listen hex", {"--listen", "0x50"}, R"(--listen: not a port: "0x50")");
     row("listen 65536", {"--listen", "65536"}, R"(--listen: not a port: "65536")");
-    row("listen huge", {"--listen", "99999999999999999999"},
-        R"(--listen: not a port: "99999999999999999999")");
+    row("listen huge", {"--listen", "99999999999999999999"}, R"(--listen: not a port: "99999999999999999999")");
     row("to without port", {"--to", "host"}, R"(--to: not HOST:PORT: "host")");
     row("to empty", {"--to", ""}, R"(--to: not HOST:PORT: "")");
     row("to without host", {"--to", ":9000"}, R"(--to: no host: ":9000")");
@@ -194,22 +149,18 @@ void TestCommandLine::badCommandLines_data()
     row("to letters port", {"--to", "host:http"}, R"(--to: not a port: "http")");
     row("to port too big", {"--to", "host:70000"}, R"(--to: not a port: "70000")");
     row("repeat 0", {"--repeat", "0"}, R"(--repeat: not from 1 to 3600000 milliseconds: "0")");
-    row("repeat over an hour", {"--repeat", "3600001"},
-        R"(--repeat: not from 1 to 3600000 milliseconds: "3600001")");
-    row("repeat negative", {"--repeat", "-5"},
-        R"(--repeat: not from 1 to 3600000 milliseconds: "-5")");
-    row("repeat letters", {"--repeat", "fast"},
-        R"(--repeat: not from 1 to 3600000 milliseconds: "fast")");
+    row("repeat over an hour", {"--repeat", "3600001"}, R"(--repeat: not from 1 to 3600000 milliseconds: "3600001")");
+    row("repeat negative", {"--repeat", "-5"}, R"(--repeat: not from 1 to 3600000 milliseconds: "-5")");
+    row("repeat letters", {"--repeat", "fast"}, R"(--repeat: not from 1 to 3600000 milliseconds: "fast")");
     row("count negative", {"--repeat", "5", "--count", "-1"}, R"(--count: not a count: "-1")");
     row("count letters", {"--repeat", "5", "--count", "x"}, R"(--count: not a count: "x")");
     row("count fraction", {"--repeat", "5", "--count", "1.5"}, R"(--count: not a count: "1.5")");
-    row("count past int", {"--repeat", "5", "--count", "2147483648"},
-        R"(--count: not a count: "2147483648")");
+    row("count past int", {"--repeat", "5", "--count", "2147483648"}, R"(--count: not a count: "2147483648")");
     row("count without repeat", {"--count", "3"}, "--count: needs --repeat");
     row("capture empty", {"--capture", ""}, "--capture: no file name");
     row("first bad value wins", {"--listen", "x", "--to", "y"}, R"(--listen: not a port: "x")");
-    row("bad value beside good ones", {"--hex-send", "--data", "a", "--repeat", "0"},
-        R"(--repeat: not from 1 to 3600000 milliseconds: "0")");
+    row("bad value beside good ones", {"--hex-send", "--data", "a", "--repeat", "0"}, R"(--repeat: not from 1 to 3600000 milliseconds: "0")");
+    // clang-format on
 }
 
 void TestCommandLine::badCommandLines()
@@ -229,17 +180,14 @@ void TestCommandLine::helpAndVersion_data()
     QTest::addColumn<QString>("output");
 
     const QString version = QStringLiteral("tamseludp %1\n").arg(tamselVersion);
-    QTest::newRow("--help") << QStringList{"--help"} << CommandLine::Outcome::ShowHelp
-                            << helpText();
+    // clang-format off
+    QTest::newRow("--help") << QStringList{"--help"} << CommandLine::Outcome::ShowHelp << helpText();
     QTest::newRow("-h") << QStringList{"-h"} << CommandLine::Outcome::ShowHelp << helpText();
-    QTest::newRow("help beats other options") << QStringList{"--listen", "9000", "--help"}
-                                              << CommandLine::Outcome::ShowHelp << helpText();
-    QTest::newRow("help beats bad values")
-        << QStringList{"--listen", "x", "--help"} << CommandLine::Outcome::ShowHelp << helpText();
-    QTest::newRow("--version") << QStringList{"--version"} << CommandLine::Outcome::ShowVersion
-                               << version;
-    QTest::newRow("help beats version")
-        << QStringList{"--version", "--help"} << CommandLine::Outcome::ShowHelp << helpText();
+    QTest::newRow("help beats other options") << QStringList{"--listen", "9000", "--help"} << CommandLine::Outcome::ShowHelp << helpText();
+    QTest::newRow("help beats bad values") << QStringList{"--listen", "x", "--help"} << CommandLine::Outcome::ShowHelp << helpText();
+    QTest::newRow("--version") << QStringList{"--version"} << CommandLine::Outcome::ShowVersion << version;
+    QTest::newRow("help beats version") << QStringList{"--version", "--help"} << CommandLine::Outcome::ShowHelp << helpText();
+    // clang-format on
 }
 
 void TestCommandLine::helpAndVersion()

@@ -64,24 +64,16 @@ void TestProgramStart::endsBeforeTheWindow_data()
     QTest::addColumn<QString>("err");
 
     const QString version = QStringLiteral("tamseludp %1\n").arg(tamselVersion);
+    // clang-format off
     QTest::newRow("version") << QStringList{"--version"} << 0 << version << QString();
     QTest::newRow("help") << QStringList{"--help"} << 0 << helpText() << QString();
-    QTest::newRow("Qt's options are taken out first")
-        << QStringList{"-platform", "offscreen", "--version"} << 0 << version << QString();
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString()
-                                    << QStringLiteral("tamseludp: unknown option \"--bogus\"\n");
-    QTest::newRow("bad port") << QStringList{"--listen", "abc"} << 2 << QString()
-                              << QStringLiteral("tamseludp: --listen: not a port: \"abc\"\n");
-    QTest::newRow("positional argument")
-        << QStringList{"127.0.0.1"} << 2 << QString()
-        << QStringLiteral("tamseludp: unexpected argument \"127.0.0.1\"\n");
-    QTest::newRow("capture file that cannot be made")
-        << QStringList{"-platform", "offscreen", "--capture", "/nonexistent/folder/in.pcap"} << 2
-        << QString()
-        << QStringLiteral("tamseludp: --capture: cannot write \"/nonexistent/folder/in.pcap\": "
-                          "No such file or directory\n");
-    QTest::newRow("count without repeat") << QStringList{"--count", "1"} << 2 << QString()
-                                          << QStringLiteral("tamseludp: --count: needs --repeat\n");
+    QTest::newRow("Qt's options are taken out first") << QStringList{"-platform", "offscreen", "--version"} << 0 << version << QString();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QString() << QStringLiteral("tamseludp: unknown option \"--bogus\"\n");
+    QTest::newRow("bad port") << QStringList{"--listen", "abc"} << 2 << QString() << QStringLiteral("tamseludp: --listen: not a port: \"abc\"\n");
+    QTest::newRow("positional argument") << QStringList{"127.0.0.1"} << 2 << QString() << QStringLiteral("tamseludp: unexpected argument \"127.0.0.1\"\n");
+    QTest::newRow("capture file that cannot be made") << QStringList{"-platform", "offscreen", "--capture", "/nonexistent/folder/in.pcap"} << 2 << QString() << QStringLiteral("tamseludp: --capture: cannot write \"/nonexistent/folder/in.pcap\": " "No such file or directory\n");
+    QTest::newRow("count without repeat") << QStringList{"--count", "1"} << 2 << QString() << QStringLiteral("tamseludp: --count: needs --repeat\n");
+    // clang-format on
 }
 
 void TestProgramStart::endsBeforeTheWindow()

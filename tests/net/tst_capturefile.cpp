@@ -156,18 +156,17 @@ void TestCaptureFile::readsBackAsWritten_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QString>("destination"); // the local address
 
+    // clang-format off
     QTest::newRow("1 byte text") << QByteArray("A") << "127.0.0.1";
     QTest::newRow("1 byte binary") << QByteArray(1, '\0') << "127.0.0.1";
     QTest::newRow("64 bytes text") << QByteArray::fromStdString(textPayload(64)) << "127.0.0.1";
     QTest::newRow("64 bytes binary") << QByteArray::fromStdString(binaryPayload(64)) << "0.0.0.0";
     QTest::newRow("8192 bytes text") << QByteArray::fromStdString(textPayload(8192)) << "0.0.0.0";
-    QTest::newRow("8192 bytes binary")
-        << QByteArray::fromStdString(binaryPayload(8192)) << "127.0.0.1";
-    QTest::newRow("odd length binary")
-        << QByteArray::fromStdString(binaryPayload(777)) << "127.0.0.1";
+    QTest::newRow("8192 bytes binary") << QByteArray::fromStdString(binaryPayload(8192)) << "127.0.0.1";
+    QTest::newRow("odd length binary") << QByteArray::fromStdString(binaryPayload(777)) << "127.0.0.1";
     QTest::newRow("empty") << QByteArray() << "127.0.0.1";
-    QTest::newRow("largest") << QByteArray::fromStdString(binaryPayload(CaptureFile::MaxPayload))
-                             << "127.0.0.1";
+    QTest::newRow("largest") << QByteArray::fromStdString(binaryPayload(CaptureFile::MaxPayload)) << "127.0.0.1";
+    // clang-format on
 }
 
 // The payload comes from two senders in turn, across a second's boundary.
@@ -299,9 +298,11 @@ void TestCaptureFile::openingUnwritablePathThrows_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("error");
 
+    // clang-format off
     QTest::newRow("missing folder") << m_folder.filePath("missing/capture.pcap") << ENOENT;
     QTest::newRow("a folder") << m_folder.path() << EISDIR;
     QTest::newRow("empty path") << QString() << ENOENT;
+    // clang-format on
 }
 
 void TestCaptureFile::openingUnwritablePathThrows()
@@ -322,8 +323,10 @@ void TestCaptureFile::fullDeviceFails_data()
     QTest::addColumn<int>("datagrams");
     QTest::addColumn<bool>("failsAtWrite");
 
+    // clang-format off
     QTest::newRow("within the buffer: at flush") << 1 << false;
     QTest::newRow("past the buffer: at write") << 100 << true;
+    // clang-format on
 }
 
 void TestCaptureFile::fullDeviceFails()

@@ -189,6 +189,7 @@ void TestEndpointCounters::countsEveryDatagram_data()
     QTest::addColumn<int>("failedSends");
     QTest::addColumn<bool>("restartBetween"); // Stop and Start between the phases
 
+    // clang-format off
     QTest::newRow("nothing") << 0 << 0 << 0 << 0 << 0 << 0 << false;
     QTest::newRow("ordinary sizes") << 100 << 0 << 0 << 0 << 0 << 0 << false;
     QTest::newRow("longer than the buffer") << 5 << 6 << 0 << 0 << 0 << 0 << false;
@@ -196,6 +197,7 @@ void TestEndpointCounters::countsEveryDatagram_data()
     QTest::newRow("burst over a full queue") << 3 << 0 << 0 << 200 << 0 << 0 << false;
     QTest::newRow("sends, failed sends") << 0 << 0 << 0 << 0 << 5 << 3 << false;
     QTest::newRow("all, across Stop and Start") << 20 << 3 << 3 << 200 << 4 << 2 << true;
+    // clang-format on
 }
 
 void TestEndpointCounters::countsEveryDatagram()

@@ -25,12 +25,12 @@ void TestIntegerText::integerFromText_data()
     QTest::addColumn<int>("value");
 
     // Decimal, and its limits.
+    // clang-format off
     QTest::newRow("zero") << QByteArray("0") << true << 0;
     QTest::newRow("decimal") << QByteArray("8000") << true << 8000;
     QTest::newRow("leading spaces") << QByteArray("   8000") << true << 8000;
     QTest::newRow("leading zeros stay decimal") << QByteArray("010") << true << 10;
-    QTest::newRow("many leading zeros")
-        << QByteArray("000000000000002147483647") << true << 2147483647;
+    QTest::newRow("many leading zeros") << QByteArray("000000000000002147483647") << true << 2147483647;
     QTest::newRow("plus sign") << QByteArray("+5") << true << 5;
     QTest::newRow("minus sign") << QByteArray("-5") << true << -5;
     QTest::newRow("spaces then sign") << QByteArray("  -5") << true << -5;
@@ -50,8 +50,7 @@ void TestIntegerText::integerFromText_data()
     QTest::newRow("hex mixed case") << QByteArray("$aBcD") << true << 0xABCD;
     QTest::newRow("hex after spaces and sign") << QByteArray("  +$10") << true << 16;
     QTest::newRow("hex largest positive") << QByteArray("$7FFFFFFF") << true << 2147483647;
-    QTest::newRow("hex top bit is the sign")
-        << QByteArray("$80000000") << true << int(-2147483647 - 1);
+    QTest::newRow("hex top bit is the sign") << QByteArray("$80000000") << true << int(-2147483647 - 1);
     QTest::newRow("hex all ones") << QByteArray("$FFFFFFFF") << true << -1;
     QTest::newRow("minus hex") << QByteArray("-$1") << true << -1;
     QTest::newRow("minus hex all ones") << QByteArray("-$FFFFFFFF") << true << 1;
@@ -87,6 +86,7 @@ void TestIntegerText::integerFromText_data()
     QTest::newRow("decimal point") << QByteArray("1.0") << false << 0;
     QTest::newRow("NUL after digits") << QByteArray("5\0", 2) << false << 0;
     QTest::newRow("byte from 0x80 up") << QByteArray("5\xB5") << false << 0;
+    // clang-format on
 }
 
 void TestIntegerText::integerFromText()

@@ -23,15 +23,14 @@ void TestIpv4Address::addressFromText_data()
     QTest::addColumn<QByteArray>("expected"); // Dotted form; empty when no address.
 
     // The local host name, in any letter case.
+    // clang-format off
     QTest::newRow("LOCALHOST") << QByteArray("LOCALHOST") << QByteArray("127.0.0.1");
     QTest::newRow("localhost") << QByteArray("localhost") << QByteArray("127.0.0.1");
     QTest::newRow("LocalHost") << QByteArray("LocalHost") << QByteArray("127.0.0.1");
     QTest::newRow("localhost with a space") << QByteArray(" localhost") << QByteArray();
     QTest::newRow("localhost with a dot") << QByteArray("localhost.") << QByteArray();
     QTest::newRow("localhosts") << QByteArray("localhosts") << QByteArray();
-    QTest::newRow("localhost with a non-ASCII letter") << QByteArray("l\xD3"
-                                                                     "calhost")
-                                                       << QByteArray();
+    QTest::newRow("localhost with a non-ASCII letter") << QByteArray("l\xD3" "calhost") << QByteArray();
 
     // Four parts, each read as an integer from 0 to 255.
     QTest::newRow("dotted") << QByteArray("192.168.1.255") << QByteArray("192.168.1.255");
@@ -59,6 +58,7 @@ void TestIpv4Address::addressFromText_data()
     QTest::newRow("single number") << QByteArray("2130706433") << QByteArray();
     QTest::newRow("host name") << QByteArray("example.org") << QByteArray();
     QTest::newRow("dots only") << QByteArray("...") << QByteArray();
+    // clang-format on
 }
 
 void TestIpv4Address::addressFromText()

@@ -31,11 +31,13 @@ void TestReception::reportsDatagramAndDetails_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("bufferSize");
+    // clang-format off
     QTest::newRow("empty") << 0 << 8192;
     QTest::newRow("ordinary") << 100 << 8192;
     QTest::newRow("fills the buffer") << 8192 << 8192;
     QTest::newRow("longer than the buffer") << 9000 << 8192;
     QTest::newRow("largest") << 65507 << 8192;
+    // clang-format on
 }
 
 void TestReception::reportsDatagramAndDetails()

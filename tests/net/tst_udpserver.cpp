@@ -100,12 +100,14 @@ void TestUdpServer::opensAtPortForms_data()
     QTest::addColumn<int>("expected"); // -1: any port of the system's choosing
 
     const std::uint16_t free = testing::freePort();
+    // clang-format off
     QTest::newRow("0: system's choice") << 0 << -1;
     QTest::newRow("65536 acts as 0") << 65536 << -1;
     QTest::newRow("free port") << qint32(free) << int(free);
     QTest::newRow("free port + 65536") << qint32(free + 65536) << int(free);
     QTest::newRow("free port - 65536") << qint32(free - 65536) << int(free);
     QTest::newRow("-1 opens 65535") << -1 << 65535;
+    // clang-format on
 }
 
 void TestUdpServer::opensAtPortForms()
@@ -208,10 +210,12 @@ void TestUdpServer::deliversBySize_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("delivered");
+    // clang-format off
     QTest::newRow("empty") << 0 << true;
     QTest::newRow("one byte") << 1 << true;
     QTest::newRow("8192 bytes") << 8192 << true;
     QTest::newRow("8193 bytes") << 8193 << false;
+    // clang-format on
 }
 
 void TestUdpServer::deliversBySize()
@@ -348,11 +352,13 @@ void TestUdpServer::stopDuringStream()
 void TestUdpServer::sendsExactBytes_data()
 {
     QTest::addColumn<QByteArray>("payload");
+    // clang-format off
     QTest::newRow("text") << QByteArray("41 42 43");
     QTest::newRow("NULs") << QByteArray("\0A\0", 3);
     QTest::newRow("CR LF") << QByteArray("line\r\nline");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("65507 bytes") << QByteArray::fromStdString(pattern(65507));
+    // clang-format on
 }
 
 void TestUdpServer::sendsExactBytes()
@@ -390,8 +396,10 @@ void TestUdpServer::sendTooLongThrowsAndStaysOpen()
 void TestUdpServer::sendOpensClosedEndpoint_data()
 {
     QTest::addColumn<bool>("systemPort");
+    // clang-format off
     QTest::newRow("DefaultPort 0") << true;
     QTest::newRow("DefaultPort set") << false;
+    // clang-format on
 }
 
 void TestUdpServer::sendOpensClosedEndpoint()
@@ -425,11 +433,13 @@ void TestUdpServer::sendTakesPortModulo_data()
     QTest::addColumn<qint32>("port");
     QTest::addColumn<int>("arrivesAt");
     const std::uint16_t free = testing::freePort();
+    // clang-format off
     QTest::newRow("70000 goes to 4464") << 70000 << 4464;
     QTest::newRow("-1 goes to 65535") << -1 << 65535;
     QTest::newRow("free port + 65536") << qint32(free + 65536) << int(free);
     QTest::newRow("free port - 65536") << qint32(free - 65536) << int(free);
     QTest::newRow("high bits ignored") << qint32(free | 0x7FFF0000) << int(free);
+    // clang-format on
 }
 
 void TestUdpServer::sendTakesPortModulo()

@@ -29,10 +29,12 @@ void TestUdpServerIsolated::broadcastIsRefusedAndLeavesEndpointOpen_data()
     QTest::addColumn<int>("code"); // 0: any refusal
     // The loopback's own broadcast address has a route here, so the refusal
     // comes from broadcast being off.
+    // clang-format off
     QTest::newRow("loopback broadcast") << "127.255.255.255" << EACCES;
     // With only loopback up there is no route to the limited broadcast
     // address, so the system may refuse it for that reason first.
     QTest::newRow("limited broadcast") << "255.255.255.255" << 0;
+    // clang-format on
 }
 
 void TestUdpServerIsolated::broadcastIsRefusedAndLeavesEndpointOpen()

@@ -385,16 +385,13 @@ private slots:
     {
         QTest::addColumn<QString>("interval");
         QTest::addColumn<QString>("count");
-        QTest::newRow("interval 0") << "0"
-                                    << "1";
-        QTest::newRow("interval over an hour") << "3600001"
-                                               << "1";
-        QTest::newRow("interval not a number") << "fast"
-                                               << "1";
-        QTest::newRow("count negative") << "10"
-                                        << "-1";
-        QTest::newRow("count not a number") << "10"
-                                            << "many";
+        // clang-format off
+        QTest::newRow("interval 0") << "0" << "1";
+        QTest::newRow("interval over an hour") << "3600001" << "1";
+        QTest::newRow("interval not a number") << "fast" << "1";
+        QTest::newRow("count negative") << "10" << "-1";
+        QTest::newRow("count not a number") << "10" << "many";
+        // clang-format on
     }
 
     void repeatOutOfRangeChangesNothing()

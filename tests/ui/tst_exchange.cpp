@@ -92,6 +92,7 @@ void TestExchange::sendsSendBoxAsOneDatagram_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<bool>("asHex");
     QTest::addColumn<QByteArray>("expected");
+    // clang-format off
     QTest::newRow("one line") << "hello" << false << QByteArray("hello");
     QTest::newRow("two lines") << "one\ntwo" << false << QByteArray("one\r\ntwo");
     QTest::newRow("CR LF") << "one\r\ntwo" << false << QByteArray("one\r\ntwo");
@@ -99,18 +100,10 @@ void TestExchange::sendsSendBoxAsOneDatagram_data()
     QTest::newRow("empty box") << "" << false << QByteArray();
     QTest::newRow("non-ASCII") << "对方 é" << false << QString("对方 é").toUtf8();
     QTest::newRow("markup stays text") << "<b>x</b>" << false << QByteArray("<b>x</b>");
-    QTest::newRow("no-break space") << u"a\u00A0b"_s << false
-                                    << QByteArray("a\xC2\xA0"
-                                                  "b");
-    QTest::newRow("ideographic space") << u"a\u3000b"_s << false
-                                       << QByteArray("a\xE3\x80\x80"
-                                                     "b");
-    QTest::newRow("line separator") << u"a\u2028b"_s << false
-                                    << QByteArray("a\xE2\x80\xA8"
-                                                  "b");
-    QTest::newRow("paragraph separator") << u"a\u2029b"_s << false
-                                         << QByteArray("a\xE2\x80\xA9"
-                                                       "b");
+    QTest::newRow("no-break space") << u"a\u00A0b"_s << false << QByteArray("a\xC2\xA0" "b");
+    QTest::newRow("ideographic space") << u"a\u3000b"_s << false << QByteArray("a\xE3\x80\x80" "b");
+    QTest::newRow("line separator") << u"a\u2028b"_s << false << QByteArray("a\xE2\x80\xA8" "b");
+    QTest::newRow("paragraph separator") << u"a\u2029b"_s << false << QByteArray("a\xE2\x80\xA9" "b");
     QTest::newRow("tab") << "a\tb" << false << QByteArray("a\tb");
     QTest::newRow("hex") << "41 42 43" << true << QByteArray("ABC");
     QTest::newRow("hex with NULs") << "00 41 00" << true << QByteArray("\0A\0", 3);
@@ -122,6 +115,7 @@ void TestExchange::sendsSendBoxAsOneDatagram_data()
     QTest::newRow("hex line separator") << u"41\u202842"_s << true << QByteArray("A");
     QTest::newRow("hex paragraph separator") << u"41\u202942"_s << true << QByteArray("A");
     QTest::newRow("hex tab") << "41\t42" << true << QByteArray("A");
+    // clang-format on
 }
 
 void TestExchange::sendsSendBoxAsOneDatagram()
@@ -166,22 +160,16 @@ void TestExchange::destinationForms_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port"); // %1 stands for the peer's port
-    QTest::newRow("localhost") << "localhost"
-                               << "%1";
-    QTest::newRow("LocalHost") << "LocalHost"
-                               << "%1";
-    QTest::newRow("hex part") << "0x7F.0.0.1"
-                              << "%1";
-    QTest::newRow("leading zeros are decimal") << "0127.000.0.01"
-                                               << "%1";
-    QTest::newRow("leading blank in port") << "127.0.0.1"
-                                           << " %1";
-    QTest::newRow("dollar port") << "127.0.0.1"
-                                 << "$%2";
-    QTest::newRow("0x port") << "127.0.0.1"
-                             << "0x%2";
-    QTest::newRow("port modulo 65536") << "127.0.0.1"
-                                       << "%3";
+    // clang-format off
+    QTest::newRow("localhost") << "localhost" << "%1";
+    QTest::newRow("LocalHost") << "LocalHost" << "%1";
+    QTest::newRow("hex part") << "0x7F.0.0.1" << "%1";
+    QTest::newRow("leading zeros are decimal") << "0127.000.0.01" << "%1";
+    QTest::newRow("leading blank in port") << "127.0.0.1" << " %1";
+    QTest::newRow("dollar port") << "127.0.0.1" << "$%2";
+    QTest::newRow("0x port") << "127.0.0.1" << "0x%2";
+    QTest::newRow("port modulo 65536") << "127.0.0.1" << "%3";
+    // clang-format on
 }
 
 void TestExchange::destinationForms()
@@ -206,9 +194,11 @@ void TestExchange::destinationForms()
 void TestExchange::unreadablePortFailsBeforeOpening_data()
 {
     QTest::addColumn<QString>("port");
+    // clang-format off
     QTest::newRow("empty") << "";
     QTest::newRow("trailing blank") << "8000 ";
     QTest::newRow("letters") << "eight";
+    // clang-format on
 }
 
 void TestExchange::unreadablePortFailsBeforeOpening()
@@ -274,32 +264,22 @@ void TestExchange::showsPayloadAndSender_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<bool>("asHex");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("text") << QByteArray("hello") << false << "hello";
     QTest::newRow("one byte") << QByteArray("A") << false << "A";
     QTest::newRow("hex") << QByteArray("AB") << true << "41 42 ";
-    QTest::newRow("markup shown literally")
-        << QByteArray("<b>x</b>&amp;") << false << "<b>x</b>&amp;";
+    QTest::newRow("markup shown literally") << QByteArray("<b>x</b>&amp;") << false << "<b>x</b>&amp;";
     QTest::newRow("CR LF breaks the line") << QByteArray("one\r\ntwo") << false << "one\ntwo";
     QTest::newRow("NUL hides nothing") << QByteArray("a\0b", 3) << false << "a\u2400b";
-    QTest::newRow("invalid UTF-8") << QByteArray("a\xff"
-                                                 "b")
-                                   << false << "a\uFFFDb";
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << "a\uFFFDb";
     QTest::newRow("UTF-8") << QString("对方").toUtf8() << false << "对方";
-    QTest::newRow("paragraph separator forges no line")
-        << QByteArray("ok\xE2\x80\xA9"
-                      "127.0.0.1:9999 spoofed")
-        << false << "ok<U+2029>127.0.0.1:9999 spoofed";
-    QTest::newRow("right-to-left override") << QByteArray("abc\xE2\x80\xAE"
-                                                          "def\xE2\x80\xAC"
-                                                          "ghi")
-                                            << false << "abc<U+202E>def<U+202C>ghi";
+    QTest::newRow("paragraph separator forges no line") << QByteArray("ok\xE2\x80\xA9" "127.0.0.1:9999 spoofed") << false << "ok<U+2029>127.0.0.1:9999 spoofed";
+    QTest::newRow("right-to-left override") << QByteArray("abc\xE2\x80\xAE" "def\xE2\x80\xAC" "ghi") << false << "abc<U+202E>def<U+202C>ghi";
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFhi") << false << "<U+FEFF>hi";
-    QTest::newRow("NEL and ESC") << QByteArray("a\xC2\x85\x1b[0m") << false
-                                 << u"a<U+0085>\u241B[0m"_s;
-    QTest::newRow("all bytes as hex")
-        << allByteValues() << true << QString::fromLatin1(StrToHex(allByteValues()));
-    QTest::newRow("8192 bytes") << QByteArray(8192, 'z') << false
-                                << QString(8192, QLatin1Char('z'));
+    QTest::newRow("NEL and ESC") << QByteArray("a\xC2\x85\x1b[0m") << false << u"a<U+0085>\u241B[0m"_s;
+    QTest::newRow("all bytes as hex") << allByteValues() << true << QString::fromLatin1(StrToHex(allByteValues()));
+    QTest::newRow("8192 bytes") << QByteArray(8192, 'z') << false << QString(8192, QLatin1Char('z'));
+    // clang-format on
 }
 
 void TestExchange::showsPayloadAndSender()

@@ -79,93 +79,36 @@ void TestForm::controlsAtStart_data()
     QTest::addColumn<bool>("enabled");
 
     const QRect aligned;
-    QTest::newRow("GroupBox1") << "GroupBox1"
-                               << "QGroupBox"
-                               << "Form1" << aligned << "参数设置" << true;
-    QTest::newRow("rip") << "rip"
-                         << "QLineEdit"
-                         << "GroupBox1" << QRect(88, 24, 140, 21) << "" << true;
-    QTest::newRow("StaticText1") << "StaticText1"
-                                 << "QLabel"
-                                 << "GroupBox1" << QRect(24, 24, 38, 17) << "对方IP" << true;
-    QTest::newRow("StaticText2") << "StaticText2"
-                                 << "QLabel"
-                                 << "GroupBox1" << QRect(24, 48, 52, 17) << "对方端口" << true;
-    QTest::newRow("rprt") << "rprt"
-                          << "QLineEdit"
-                          << "GroupBox1" << QRect(88, 48, 140, 21) << "8000" << true;
-    QTest::newRow("StaticText3") << "StaticText3"
-                                 << "QLabel"
-                                 << "GroupBox1" << QRect(280, 24, 38, 17) << "本地IP" << true;
-    QTest::newRow("StaticText4") << "StaticText4"
-                                 << "QLabel"
-                                 << "GroupBox1" << QRect(280, 48, 52, 17) << "本地端口" << true;
-    QTest::newRow("locip") << "locip"
-                           << "QLineEdit"
-                           << "GroupBox1" << QRect(344, 24, 140, 21) << "192.168.0.5" << true;
-    QTest::newRow("locprt") << "locprt"
-                            << "QLineEdit"
-                            << "GroupBox1" << QRect(344, 48, 140, 21) << "8000" << true;
-    QTest::newRow("Button1") << "Button1"
-                             << "QPushButton"
-                             << "GroupBox1" << QRect(504, 32, 75, 25) << "启动" << true;
-    QTest::newRow("Button6") << "Button6"
-                             << "QPushButton"
-                             << "GroupBox1" << QRect(592, 32, 75, 25) << "停止" << true;
-    QTest::newRow("GroupBox2") << "GroupBox2"
-                               << "QGroupBox"
-                               << "Splitter1" << aligned << "发送数据" << true;
-    QTest::newRow("sndmemo") << "sndmemo"
-                             << "SendBox"
-                             << "GroupBox2" << aligned << "" << true;
-    QTest::newRow("Panel2") << "Panel2"
-                            << "QWidget"
-                            << "GroupBox2" << aligned << "" << true;
-    QTest::newRow("Button3") << "Button3"
-                             << "QPushButton"
-                             << "Panel2" << QRect(160, 8, 75, 25) << "发送" << true;
-    QTest::newRow("CheckBox1") << "CheckBox1"
-                               << "QCheckBox"
-                               << "Panel2" << QRect(24, 16, 89, 17) << "16进制发送" << true;
-    QTest::newRow("Panel1") << "Panel1"
-                            << "QWidget"
-                            << "Form1" << aligned << "" << true;
-    QTest::newRow("Label1") << "Label1"
-                            << "QLabel"
-                            << "Panel1" << QRect(288, 24, 150, 13) << "Power By: tamseludp.org"
-                            << false;
-    QTest::newRow("Button2") << "Button2"
-                             << "QPushButton"
-                             << "Panel1" << QRect(568, 8, 75, 25) << "退出" << true;
-    QTest::newRow("StaticText5") << "StaticText5"
-                                 << "QLabel"
-                                 << "Panel1" << QRect(24, 8, 112, 17) << "服务器和客户端通用"
-                                 << true;
-    QTest::newRow("GroupBox3") << "GroupBox3"
-                               << "QGroupBox"
-                               << "Splitter1" << aligned << "接收数据" << true;
-    QTest::newRow("revmemo") << "revmemo"
-                             << "QPlainTextEdit"
-                             << "GroupBox3" << aligned << "\n"
-                             << true;
-    QTest::newRow("Panel3") << "Panel3"
-                            << "QWidget"
-                            << "GroupBox3" << aligned << "" << true;
-    QTest::newRow("Button4") << "Button4"
-                             << "QPushButton"
-                             << "Panel3" << QRect(64, 8, 75, 25) << "清空" << true;
-    QTest::newRow("Button5") << "Button5"
-                             << "QPushButton"
-                             << "Panel3" << QRect(296, 8, 75, 25) << "清空" << true;
-    QTest::newRow("CheckBox2") << "CheckBox2"
-                               << "QCheckBox"
-                               << "Panel3" << QRect(160, 16, 89, 17) << "16进制显示" << true;
-    QTest::newRow("ListBox1") << "ListBox1"
-                              << "QListView"
-                              << "GroupBox3" << aligned << "" << true;
-    QTest::newRow("Splitter1") << "Splitter1"
-                               << "QSplitter"
-                               << "Form1" << aligned << "" << true;
+    // clang-format off
+    QTest::newRow("GroupBox1") << "GroupBox1" << "QGroupBox" << "Form1" << aligned << "参数设置" << true;
+    QTest::newRow("rip") << "rip" << "QLineEdit" << "GroupBox1" << QRect(88, 24, 140, 21) << "" << true;
+    QTest::newRow("StaticText1") << "StaticText1" << "QLabel" << "GroupBox1" << QRect(24, 24, 38, 17) << "对方IP" << true;
+    QTest::newRow("StaticText2") << "StaticText2" << "QLabel" << "GroupBox1" << QRect(24, 48, 52, 17) << "对方端口" << true;
+    QTest::newRow("rprt") << "rprt" << "QLineEdit" << "GroupBox1" << QRect(88, 48, 140, 21) << "8000" << true;
+    QTest::newRow("StaticText3") << "StaticText3" << "QLabel" << "GroupBox1" << QRect(280, 24, 38, 17) << "本地IP" << true;
+    QTest::newRow("StaticText4") << "StaticText4" << "QLabel" << "GroupBox1" << QRect(280, 48, 52, 17) << "本地端口" << true;
+    QTest::newRow("locip") << "locip" << "QLineEdit" << "GroupBox1" << QRect(344, 24, 140, 21) << "192.168.0.5" << true;
+    QTest::newRow("locprt") << "locprt" << "QLineEdit" << "GroupBox1" << QRect(344, 48, 140, 21) << "8000" << true;
+    QTest::newRow("Button1") << "Button1" << "QPushButton" << "GroupBox1" << QRect(504, 32, 75, 25) << "启动" << true;
+    QTest::newRow("Button6") << "Button6" << "QPushButton" << "GroupBox1" << QRect(592, 32, 75, 25) << "停止" << true;
+    QTest::newRow("GroupBox2") << "GroupBox2" << "QGroupBox" << "Splitter1" << aligned << "发送数据" << true;
+    QTest::newRow("sndmemo") << "sndmemo" << "SendBox" << "GroupBox2" << aligned << "" << true;
+    QTest::newRow("Panel2") << "Panel2" << "QWidget" << "GroupBox2" << aligned << "" << true;
+    QTest::newRow("Button3") << "Button3" << "QPushButton" << "Panel2" << QRect(160, 8, 75, 25) << "发送" << true;
+    QTest::newRow("CheckBox1") << "CheckBox1" << "QCheckBox" << "Panel2" << QRect(24, 16, 89, 17) << "16进制发送" << true;
+    QTest::newRow("Panel1") << "Panel1" << "QWidget" << "Form1" << aligned << "" << true;
+    QTest::newRow("Label1") << "Label1" << "QLabel" << "Panel1" << QRect(288, 24, 150, 13) << "Power By: tamseludp.org" << false;
+    QTest::newRow("Button2") << "Button2" << "QPushButton" << "Panel1" << QRect(568, 8, 75, 25) << "退出" << true;
+    QTest::newRow("StaticText5") << "StaticText5" << "QLabel" << "Panel1" << QRect(24, 8, 112, 17) << "服务器和客户端通用" << true;
+    QTest::newRow("GroupBox3") << "GroupBox3" << "QGroupBox" << "Splitter1" << aligned << "接收数据" << true;
+    QTest::newRow("revmemo") << "revmemo" << "QPlainTextEdit" << "GroupBox3" << aligned << "\n" << true;
+    QTest::newRow("Panel3") << "Panel3" << "QWidget" << "GroupBox3" << aligned << "" << true;
+    QTest::newRow("Button4") << "Button4" << "QPushButton" << "Panel3" << QRect(64, 8, 75, 25) << "清空" << true;
+    QTest::newRow("Button5") << "Button5" << "QPushButton" << "Panel3" << QRect(296, 8, 75, 25) << "清空" << true;
+    QTest::newRow("CheckBox2") << "CheckBox2" << "QCheckBox" << "Panel3" << QRect(160, 16, 89, 17) << "16进制显示" << true;
+    QTest::newRow("ListBox1") << "ListBox1" << "QListView" << "GroupBox3" << aligned << "" << true;
+    QTest::newRow("Splitter1") << "Splitter1" << "QSplitter" << "Form1" << aligned << "" << true;
+    // clang-format on
 }
 
 void TestForm::controlsAtStart()
@@ -384,24 +327,17 @@ void TestForm::accessibleNames_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("rip") << "rip"
-                         << "对方IP";
-    QTest::newRow("rprt") << "rprt"
-                          << "对方端口";
-    QTest::newRow("locip") << "locip"
-                           << "本地IP";
-    QTest::newRow("locprt") << "locprt"
-                            << "本地端口";
-    QTest::newRow("sndmemo") << "sndmemo"
-                             << "发送数据";
-    QTest::newRow("revmemo") << "revmemo"
-                             << "接收数据";
-    QTest::newRow("ListBox1") << "ListBox1"
-                              << "接收数据";
-    QTest::newRow("Button1") << "Button1"
-                             << "启动";
-    QTest::newRow("CheckBox2") << "CheckBox2"
-                               << "16进制显示";
+    // clang-format off
+    QTest::newRow("rip") << "rip" << "对方IP";
+    QTest::newRow("rprt") << "rprt" << "对方端口";
+    QTest::newRow("locip") << "locip" << "本地IP";
+    QTest::newRow("locprt") << "locprt" << "本地端口";
+    QTest::newRow("sndmemo") << "sndmemo" << "发送数据";
+    QTest::newRow("revmemo") << "revmemo" << "接收数据";
+    QTest::newRow("ListBox1") << "ListBox1" << "接收数据";
+    QTest::newRow("Button1") << "Button1" << "启动";
+    QTest::newRow("CheckBox2") << "CheckBox2" << "16进制显示";
+    // clang-format on
 }
 
 void TestForm::accessibleNames()

@@ -47,6 +47,7 @@ void TestHexCodec::hexToStr_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("expected");
 
+    // clang-format off
     QTest::newRow("empty") << QByteArray() << QByteArray();
     QTest::newRow("spaces only") << bytes("     ") << QByteArray();
     QTest::newRow("pairs with spaces") << bytes("41 42 43") << bytes("ABC");
@@ -58,14 +59,12 @@ void TestHexCodec::hexToStr_data()
     QTest::newRow("odd count, last digit is high half") << bytes("ABC") << bytes("\xAB\xC0");
     QTest::newRow("single digit") << bytes("7") << bytes("\x70");
     QTest::newRow("single digit among spaces") << bytes("  7 ") << bytes("\x70");
-    QTest::newRow("pairs from the start, not the groups")
-        << bytes("1 23 45") << bytes("\x12\x34\x50");
+    QTest::newRow("pairs from the start, not the groups") << bytes("1 23 45") << bytes("\x12\x34\x50");
     QTest::newRow("mixed case") << bytes("aB ff") << bytes("\xAB\xFF");
     QTest::newRow("lower case") << bytes("ab") << bytes("\xAB");
     QTest::newRow("upper case") << bytes("AB") << bytes("\xAB");
     QTest::newRow("upper then lower") << bytes("Ab") << bytes("\xAB");
-    QTest::newRow("every digit") << bytes("0123456789abcdefABCDEF")
-                                 << bytes("\x01\x23\x45\x67\x89\xAB\xCD\xEF\xAB\xCD\xEF");
+    QTest::newRow("every digit") << bytes("0123456789abcdefABCDEF") << bytes("\x01\x23\x45\x67\x89\xAB\xCD\xEF\xAB\xCD\xEF");
     QTest::newRow("pair 00 gives NUL") << bytes("00") << bytes("\0");
     QTest::newRow("NUL bytes kept") << bytes("00 41 00 00") << bytes("\0A\0\0");
     QTest::newRow("unreadable pair in the middle") << bytes("41 4G 43") << bytes("A");
@@ -84,22 +83,14 @@ void TestHexCodec::hexToStr_data()
     QTest::newRow("LF alone") << bytes("01\n02") << bytes("\x01");
     QTest::newRow("digit then CR LF") << bytes("010\r\n2") << bytes("\x01");
     QTest::newRow("byte from 0x80 up") << bytes("41 \x80") << bytes("A");
-    QTest::newRow("byte 0xFF first") << bytes("\xFF"
-                                              "41")
-                                     << QByteArray();
-    QTest::newRow("non-breaking space") << bytes("41\xA0"
-                                                 "42")
-                                        << bytes("A");
+    QTest::newRow("byte 0xFF first") << bytes("\xFF" "41") << QByteArray();
+    QTest::newRow("non-breaking space") << bytes("41\xA0" "42") << bytes("A");
     QTest::newRow("double-byte char") << bytes("41 \xB0\xA1 42") << bytes("A");
-    QTest::newRow("double-byte char, hex-like second byte")
-        << bytes("41 \x81\x41 42") << bytes("A");
+    QTest::newRow("double-byte char, hex-like second byte") << bytes("41 \x81\x41 42") << bytes("A");
     QTest::newRow("double-byte char splits a pair") << bytes("4\x81\x41") << QByteArray();
-    QTest::newRow("full-width space") << bytes("41\xA1\xA1"
-                                               "42")
-                                      << bytes("A");
-    QTest::newRow("UTF-8 full-width space") << bytes("41\xE3\x80\x80"
-                                                     "42")
-                                            << bytes("A");
+    QTest::newRow("full-width space") << bytes("41\xA1\xA1" "42") << bytes("A");
+    QTest::newRow("UTF-8 full-width space") << bytes("41\xE3\x80\x80" "42") << bytes("A");
+    // clang-format on
 }
 
 void TestHexCodec::hexToStr()
@@ -114,6 +105,7 @@ void TestHexCodec::strToHex_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("expected");
 
+    // clang-format off
     QTest::newRow("empty") << QByteArray() << QByteArray();
     QTest::newRow("letters ABC") << bytes("ABC") << bytes("41 42 43 ");
     QTest::newRow("leading zero kept, upper case") << bytes("\x00\x0A\xFF") << bytes("00 0A FF ");
@@ -121,6 +113,7 @@ void TestHexCodec::strToHex_data()
     QTest::newRow("NUL alone") << bytes("\0") << bytes("00 ");
     QTest::newRow("NUL inside") << bytes("a\0b") << bytes("61 00 62 ");
     QTest::newRow("0x80") << bytes("\x80") << bytes("80 ");
+    // clang-format on
 
     QByteArray all;
     for (int b = 0; b < 256; ++b)
@@ -147,10 +140,12 @@ void TestHexCodec::roundTrip_data()
         ascending += static_cast<char>(b);
     QByteArray descending = ascending;
     std::reverse(descending.begin(), descending.end());
+    // clang-format off
     QTest::newRow("all values ascending") << ascending;
     QTest::newRow("all values descending") << descending;
     QTest::newRow("NUL bytes only") << QByteArray(1000, '\0');
     QTest::newRow("spaces only") << QByteArray(17, ' ');
+    // clang-format on
 
     // Random strings of many lengths, odd and even, from a fixed seed.
     QRandomGenerator random(20240613);

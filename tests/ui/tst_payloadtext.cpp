@@ -65,28 +65,20 @@ void TestPayloadText::sendPayloadRule_data()
     QTest::addColumn<bool>("asHex");
     QTest::addColumn<QByteArray>("payload");
 
+    // clang-format off
     QTest::newRow("ASCII") << "hello" << false << QByteArray("hello");
     QTest::newRow("empty") << "" << false << QByteArray();
     QTest::newRow("line break is CR LF") << "a\nb" << false << QByteArray("a\r\nb");
     QTest::newRow("line break at the end") << "a\n" << false << QByteArray("a\r\n");
     QTest::newRow("CR is no line break") << "a\rb" << false << QByteArray("a\rb");
     QTest::newRow("tab") << "a\tb" << false << QByteArray("a\tb");
-    QTest::newRow("no-break space") << u"a\u00A0b"_s << false
-                                    << QByteArray("a\xC2\xA0"
-                                                  "b");
-    QTest::newRow("ideographic space") << u"a\u3000b"_s << false
-                                       << QByteArray("a\xE3\x80\x80"
-                                                     "b");
-    QTest::newRow("line separator") << u"a\u2028b"_s << false
-                                    << QByteArray("a\xE2\x80\xA8"
-                                                  "b");
-    QTest::newRow("paragraph separator") << u"a\u2029b"_s << false
-                                         << QByteArray("a\xE2\x80\xA9"
-                                                       "b");
+    QTest::newRow("no-break space") << u"a\u00A0b"_s << false << QByteArray("a\xC2\xA0" "b");
+    QTest::newRow("ideographic space") << u"a\u3000b"_s << false << QByteArray("a\xE3\x80\x80" "b");
+    QTest::newRow("line separator") << u"a\u2028b"_s << false << QByteArray("a\xE2\x80\xA8" "b");
+    QTest::newRow("paragraph separator") << u"a\u2029b"_s << false << QByteArray("a\xE2\x80\xA9" "b");
     QTest::newRow("NUL") << QString(QChar(0)) << false << QByteArray(1, '\0');
     QTest::newRow("CJK") << u"对方"_s << false << QByteArray("\xE5\xAF\xB9\xE6\x96\xB9");
-    QTest::newRow("beyond the BMP")
-        << QString::fromUcs4(U"\U0001F600") << false << QByteArray("\xF0\x9F\x98\x80");
+    QTest::newRow("beyond the BMP") << QString::fromUcs4(U"\U0001F600") << false << QByteArray("\xF0\x9F\x98\x80");
     QTest::newRow("hex") << "41 42 43" << true << QByteArray("ABC");
     QTest::newRow("hex odd digit") << "ABC" << true << QByteArray("\xAB\xC0");
     QTest::newRow("hex stops at no-break space") << u"41\u00A042"_s << true << QByteArray("A");
@@ -94,6 +86,7 @@ void TestPayloadText::sendPayloadRule_data()
     QTest::newRow("hex stops at tab") << "41\t42" << true << QByteArray("A");
     QTest::newRow("hex stops at line break") << "41 42\n43" << true << QByteArray("AB");
     QTest::newRow("hex empty") << "" << true << QByteArray();
+    // clang-format on
 }
 
 void TestPayloadText::sendPayloadRule()
@@ -110,13 +103,12 @@ void TestPayloadText::logTextRule_data()
     QTest::addColumn<bool>("asHex");
     QTest::addColumn<QString>("shown");
 
+    // clang-format off
     QTest::newRow("text") << QByteArray("hello") << false << "hello";
     QTest::newRow("markup is text") << QByteArray("<b>x</b>") << false << "<b>x</b>";
     QTest::newRow("UTF-8") << utf8(u"对方 é") << false << u"对方 é"_s;
-    QTest::newRow("spaces stay spaces")
-        << utf8(u"a\u00A0b\u3000c") << false << u"a\u00A0b\u3000c"_s;
-    QTest::newRow("emoji") << QString::fromUcs4(U"\U0001F600").toUtf8() << false
-                           << QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("spaces stay spaces") << utf8(u"a\u00A0b\u3000c") << false << u"a\u00A0b\u3000c"_s;
+    QTest::newRow("emoji") << QString::fromUcs4(U"\U0001F600").toUtf8() << false << QString::fromUcs4(U"\U0001F600");
 
     // Only CR LF, a lone CR and a lone LF break the line.
     QTest::newRow("CR LF") << QByteArray("one\r\ntwo") << false << "one\ntwo";
@@ -125,10 +117,7 @@ void TestPayloadText::logTextRule_data()
     QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << false << "a\n\nb";
     QTest::newRow("LF CR") << QByteArray("a\n\rb") << false << "a\n\nb";
     QTest::newRow("line separator") << utf8(u"ok\u2028x") << false << "ok<U+2028>x";
-    QTest::newRow("paragraph separator forges no line")
-        << utf8(u"ok\u2029"
-                "127.0.0.1:9999 spoofed")
-        << false << "ok<U+2029>127.0.0.1:9999 spoofed";
+    QTest::newRow("paragraph separator forges no line") << utf8(u"ok\u2029" "127.0.0.1:9999 spoofed") << false << "ok<U+2029>127.0.0.1:9999 spoofed";
     QTest::newRow("NEL") << utf8(u"a\u0085b") << false << "a<U+0085>b";
     QTest::newRow("frame markers") << utf8(u"a\uFDD0\uFDD1b") << false << "a<U+FDD0><U+FDD1>b";
 
@@ -136,60 +125,44 @@ void TestPayloadText::logTextRule_data()
     QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << u"a\u2400b"_s;
     QTest::newRow("tab") << QByteArray("a\tb") << false << u"a\u2409b"_s;
     QTest::newRow("BEL") << QByteArray("\a") << false << u"\u2407"_s;
-    QTest::newRow("ESC sequence") << QByteArray("\x1b[31mred\x1b[0m") << false
-                                  << u"\u241B[31mred\u241B[0m"_s;
+    QTest::newRow("ESC sequence") << QByteArray("\x1b[31mred\x1b[0m") << false << u"\u241B[31mred\u241B[0m"_s;
     QTest::newRow("vertical tab and form feed") << QByteArray("\v\f") << false << u"\u240B\u240C"_s;
     QTest::newRow("DEL") << QByteArray("\x7f") << false << u"\u2421"_s;
 
     // C1 controls, format characters and the like as their code.
     QTest::newRow("CSI") << utf8(u"\u009B31m") << false << "<U+009B>31m";
-    QTest::newRow("byte 9B alone is no UTF-8") << QByteArray("\x9b"
-                                                             "31m")
-                                               << false << u"\uFFFD31m"_s;
+    QTest::newRow("byte 9B alone is no UTF-8") << QByteArray("\x9b" "31m") << false << u"\uFFFD31m"_s;
     QTest::newRow("leading byte-order mark") << utf8(u"\uFEFFhi") << false << "<U+FEFF>hi";
     QTest::newRow("zero-width space") << utf8(u"a\u200Bb") << false << "a<U+200B>b";
     QTest::newRow("zero-width joiners") << utf8(u"a\u200C\u200Db") << false << "a<U+200C><U+200D>b";
     QTest::newRow("word joiner") << utf8(u"a\u2060b") << false << "a<U+2060>b";
     QTest::newRow("soft hyphen") << utf8(u"a\u00ADb") << false << "a<U+00AD>b";
-    QTest::newRow("right-to-left override")
-        << utf8(u"abc\u202Edef\u202Cghi") << false << "abc<U+202E>def<U+202C>ghi";
-    QTest::newRow("bidi marks") << utf8(u"\u200E\u200F\u061C") << false
-                                << "<U+200E><U+200F><U+061C>";
-    QTest::newRow("bidi isolates")
-        << utf8(u"\u2066\u2067\u2068\u2069") << false << "<U+2066><U+2067><U+2068><U+2069>";
+    QTest::newRow("right-to-left override") << utf8(u"abc\u202Edef\u202Cghi") << false << "abc<U+202E>def<U+202C>ghi";
+    QTest::newRow("bidi marks") << utf8(u"\u200E\u200F\u061C") << false << "<U+200E><U+200F><U+061C>";
+    QTest::newRow("bidi isolates") << utf8(u"\u2066\u2067\u2068\u2069") << false << "<U+2066><U+2067><U+2068><U+2069>";
     QTest::newRow("Hangul filler") << utf8(u"a\u3164b") << false << "a<U+3164>b";
     QTest::newRow("combining grapheme joiner") << utf8(u"a\u034Fb") << false << "a<U+034F>b";
     QTest::newRow("noncharacter") << utf8(u"\uFFFF") << false << "<U+FFFF>";
-    QTest::newRow("tag character")
-        << QString::fromUcs4(U"a\U000E0041").toUtf8() << false << "a<U+E0041>";
+    QTest::newRow("tag character") << QString::fromUcs4(U"a\U000E0041").toUtf8() << false << "a<U+E0041>";
 
-    QTest::newRow("invalid UTF-8") << QByteArray("a\xff"
-                                                 "b")
-                                   << false << u"a\uFFFDb"_s;
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << u"a\uFFFDb"_s;
     QTest::newRow("cut short UTF-8") << QByteArray("a\xe5\xaf") << false << u"a\uFFFD\uFFFD"_s;
 
     // Combining marks: a few per character, the rest counted.
     QTest::newRow("accent") << utf8(u"e\u0301") << false << u"e\u0301"_s;
     const QString most = repeated(u'\u0301', MostMarksShown);
     QTest::newRow("most marks") << (u"e"_s + most).toUtf8() << false << u"e"_s + most;
-    QTest::newRow("one mark more")
-        << (u"e"_s + most + u"\u0301"_s).toUtf8() << false << u"e"_s + most + u"<+1 mark>"_s;
-    QTest::newRow("a flood of marks")
-        << (u"e"_s + repeated(u'\u0301', 3000)).toUtf8() << false
-        << QString(u"e"_s + most + u"<+%1 marks>"_s).arg(3000 - MostMarksShown);
-    QTest::newRow("counted per character")
-        << (u"a"_s + repeated(u'\u0300', 10) + u"b"_s + repeated(u'\u0300', 10)).toUtf8() << false
-        << u"a"_s + repeated(u'\u0300', MostMarksShown) + u"<+2 marks>b"_s
-            + repeated(u'\u0300', MostMarksShown) + u"<+2 marks>"_s;
-    QTest::newRow("a line break ends the run")
-        << (u"a"_s + repeated(u'\u0300', 9) + u"\n"_s + repeated(u'\u0300', 2)).toUtf8() << false
-        << u"a"_s + repeated(u'\u0300', MostMarksShown) + u"<+1 mark>\n"_s + repeated(u'\u0300', 2);
+    QTest::newRow("one mark more") << (u"e"_s + most + u"\u0301"_s).toUtf8() << false << u"e"_s + most + u"<+1 mark>"_s;
+    QTest::newRow("a flood of marks") << (u"e"_s + repeated(u'\u0301', 3000)).toUtf8() << false << QString(u"e"_s + most + u"<+%1 marks>"_s).arg(3000 - MostMarksShown);
+    QTest::newRow("counted per character") << (u"a"_s + repeated(u'\u0300', 10) + u"b"_s + repeated(u'\u0300', 10)).toUtf8() << false << u"a"_s + repeated(u'\u0300', MostMarksShown) + u"<+2 marks>b"_s + repeated(u'\u0300', MostMarksShown) + u"<+2 marks>"_s;
+    QTest::newRow("a line break ends the run") << (u"a"_s + repeated(u'\u0300', 9) + u"\n"_s + repeated(u'\u0300', 2)).toUtf8() << false << u"a"_s + repeated(u'\u0300', MostMarksShown) + u"<+1 mark>\n"_s + repeated(u'\u0300', 2);
 
     // The hex form shows every byte.
     QTest::newRow("hex") << QByteArray("AB") << true << "41 42 ";
     QTest::newRow("hex of a separator") << utf8(u"\u2029") << true << "E2 80 A9 ";
     QTest::newRow("hex of marks") << utf8(u"\u0301\u0301") << true << "CC 81 CC 81 ";
     QTest::newRow("empty") << QByteArray() << false << "";
+    // clang-format on
 }
 
 void TestPayloadText::logTextRule()
@@ -205,21 +178,13 @@ void TestPayloadText::splitPeerEntryRule_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
-    QTest::newRow("address and port") << "10.0.0.5:9000"
-                                      << "10.0.0.5"
-                                      << "9000";
-    QTest::newRow("no colon") << "9000"
-                              << ""
-                              << "9000";
-    QTest::newRow("empty") << ""
-                           << ""
-                           << "";
-    QTest::newRow("colon alone") << ":"
-                                 << ""
-                                 << "";
-    QTest::newRow("first colon counts") << "a:b:c"
-                                        << "a"
-                                        << "b:c";
+    // clang-format off
+    QTest::newRow("address and port") << "10.0.0.5:9000" << "10.0.0.5" << "9000";
+    QTest::newRow("no colon") << "9000" << "" << "9000";
+    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("colon alone") << ":" << "" << "";
+    QTest::newRow("first colon counts") << "a:b:c" << "a" << "b:c";
+    // clang-format on
 }
 
 void TestPayloadText::splitPeerEntryRule()

@@ -78,12 +78,14 @@ private slots:
         QTest::addColumn<int>("datagrams");
         QTest::addColumn<int>("datagramsPerBatch");
 
+        // clang-format off
         QTest::newRow("short lines past the line cap") << 1 << 10 << 25000 << 1000;
         QTest::newRow("long lines past the character cap") << 1 << 24576 << 400 << 10;
         QTest::newRow("many lines in one datagram") << 8193 << 0 << 12 << 1;
         QTest::newRow("mixed") << 100 << 80 << 300 << 7;
         QTest::newRow("one huge batch of long lines") << 1 << 24576 << 2000 << 2000;
         QTest::newRow("one huge batch of short lines") << 1 << 8 << 60000 << 60000;
+        // clang-format on
     }
 
     void logKeepsNewestWholeLinesWithinCaps()

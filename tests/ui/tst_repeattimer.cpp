@@ -86,6 +86,7 @@ void TestRepeatTimer::firstPointAfter_data()
     QTest::addColumn<qint64>("point");
 
     const qint64 ms = 1000000;
+    // clang-format off
     QTest::newRow("at start") << qint64(0) << 10 * ms << qint64(1);
     QTest::newRow("before the start") << -5 * ms << 10 * ms << qint64(0);
     QTest::newRow("just before a point") << 10 * ms - 1 << 10 * ms << qint64(1);
@@ -93,8 +94,8 @@ void TestRepeatTimer::firstPointAfter_data()
     QTest::newRow("late by less than an interval") << 12 * ms << 10 * ms << qint64(2);
     QTest::newRow("work outlasting three points") << 35 * ms << 10 * ms << qint64(4);
     QTest::newRow("one hour interval") << 3600000 * ms - 1 << 3600000 * ms << qint64(1);
-    QTest::newRow("a year at 1 ms")
-        << 365LL * 24 * 3600 * 1000 * ms << ms << 365LL * 24 * 3600 * 1000 + 1;
+    QTest::newRow("a year at 1 ms") << 365LL * 24 * 3600 * 1000 * ms << ms << 365LL * 24 * 3600 * 1000 + 1;
+    // clang-format on
 }
 
 void TestRepeatTimer::firstPointAfter()
@@ -114,12 +115,14 @@ void TestRepeatTimer::millisecondsUntil_data()
     QTest::addColumn<int>("wait");
 
     const qint64 ms = 1000000;
+    // clang-format off
     QTest::newRow("due") << 10 * ms << 10 * ms << 0;
     QTest::newRow("past") << 10 * ms << 11 * ms << 0;
     QTest::newRow("whole milliseconds") << 20 * ms << 10 * ms << 10;
     QTest::newRow("a fraction rounds up") << 20 * ms << 19 * ms + 700000 << 1;
     QTest::newRow("a nanosecond rounds up") << 20 * ms + 1 << 10 * ms << 11;
     QTest::newRow("one hour") << 3600000 * ms << qint64(0) << 3600000;
+    // clang-format on
 }
 
 void TestRepeatTimer::millisecondsUntil()
@@ -137,11 +140,13 @@ void TestRepeatTimer::countGivesThatManyBeatsThenFinished_data()
     QTest::addColumn<int>("intervalMs");
     QTest::addColumn<qint64>("count");
 
+    // clang-format off
     QTest::newRow("one beat") << 1 << qint64(1);
     QTest::newRow("five at 1 ms") << 1 << qint64(5);
     QTest::newRow("three at 7 ms") << 7 << qint64(3);
     QTest::newRow("fifty at 1 ms") << 1 << qint64(50);
     QTest::newRow("one beat of an hour") << RepeatTimer::MaximumInterval << qint64(1);
+    // clang-format on
 }
 
 void TestRepeatTimer::countGivesThatManyBeatsThenFinished()
@@ -185,10 +190,12 @@ void TestRepeatTimer::stopFromBeatEndsAtOnce_data()
     QTest::addColumn<qint64>("count");
     QTest::addColumn<qint64>("stopAt");
 
+    // clang-format off
     QTest::newRow("until stopped") << qint64(0) << qint64(2);
     QTest::newRow("within a count") << qint64(5) << qint64(2);
     QTest::newRow("at the last beat") << qint64(3) << qint64(2);
     QTest::newRow("at the first beat") << qint64(3) << qint64(0);
+    // clang-format on
 }
 
 void TestRepeatTimer::stopFromBeatEndsAtOnce()
@@ -241,11 +248,13 @@ void TestRepeatTimer::restarts_data()
 
     // An hour's interval gives exactly one beat before the restart.
     const int hour = RepeatTimer::MaximumInterval;
+    // clang-format off
     QTest::newRow("after its count") << "after count" << 1 << qint64(4) << qint64(4);
     QTest::newRow("after stop") << "after stop" << hour << qint64(0) << qint64(1);
     QTest::newRow("while running") << "while running" << hour << qint64(0) << qint64(1);
     QTest::newRow("from a beat handler") << "from beat" << 1 << qint64(0) << qint64(2);
     QTest::newRow("from the finished handler") << "from finished" << 1 << qint64(4) << qint64(4);
+    // clang-format on
 }
 
 // A second run of three beats at 2 ms follows the first.
@@ -303,11 +312,13 @@ void TestRepeatTimer::outOfRangeRejected_data()
     QTest::addColumn<int>("intervalMs");
     QTest::addColumn<qint64>("count");
 
+    // clang-format off
     QTest::newRow("interval 0") << 0 << qint64(1);
     QTest::newRow("negative interval") << -10 << qint64(1);
     QTest::newRow("interval past an hour") << RepeatTimer::MaximumInterval + 1 << qint64(1);
     QTest::newRow("lowest int") << INT_MIN << qint64(0);
     QTest::newRow("negative count") << 10 << qint64(-1);
+    // clang-format on
 }
 
 void TestRepeatTimer::outOfRangeRejected()

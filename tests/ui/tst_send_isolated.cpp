@@ -25,9 +25,11 @@ private slots:
     void notAnAddressGoesToLookup_data()
     {
         QTest::addColumn<QString>("host");
+        // clang-format off
         QTest::newRow("part above 255") << "192.168.1.256";
         QTest::newRow("three parts") << "1.2.3";
         QTest::newRow("five parts") << "1.2.3.4.5";
+        // clang-format on
     }
     void notAnAddressGoesToLookup()
     {

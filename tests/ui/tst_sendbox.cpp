@@ -74,29 +74,28 @@ void TestSendBox::keepsInsertedText_data()
     QTest::addColumn<QString>("inserted");
     QTest::addColumn<QString>("text");
 
+    // clang-format off
     QTest::newRow("plain") << u"hello"_s << u"hello"_s;
     QTest::newRow("no-break space") << u"a\u00A0b"_s << u"a\u00A0b"_s;
     QTest::newRow("ideographic space") << u"a\u3000b"_s << u"a\u3000b"_s;
     QTest::newRow("line separator") << u"a\u2028b"_s << u"a\u2028b"_s;
     QTest::newRow("paragraph separator") << u"a\u2029b"_s << u"a\u2029b"_s;
     QTest::newRow("frame markers") << u"\uFDD0a\uFDD1"_s << u"\uFDD0a\uFDD1"_s;
-    QTest::newRow("stand-in glyphs typed as such")
-        << u"\u21B5\u00B6\uFFFD"_s << u"\u21B5\u00B6\uFFFD"_s;
+    QTest::newRow("stand-in glyphs typed as such") << u"\u21B5\u00B6\uFFFD"_s << u"\u21B5\u00B6\uFFFD"_s;
     QTest::newRow("tab and NUL") << u"a\tb"_s + QChar(0) << u"a\tb"_s + QChar(0);
     QTest::newRow("LF") << u"a\nb"_s << u"a\nb"_s;
     QTest::newRow("CR LF") << u"a\r\nb"_s << u"a\nb"_s;
     QTest::newRow("lone CR") << u"a\rb"_s << u"a\nb"_s;
     QTest::newRow("CR CR LF") << u"a\r\r\nb"_s << u"a\n\nb"_s;
     QTest::newRow("line breaks only") << u"\n\n"_s << u"\n\n"_s;
-    QTest::newRow("beyond the BMP")
-        << QString::fromUcs4(U"\U0001F600x") << QString::fromUcs4(U"\U0001F600x");
+    QTest::newRow("beyond the BMP") << QString::fromUcs4(U"\U0001F600x") << QString::fromUcs4(U"\U0001F600x");
     const QString mixed =
         (longLine(5000) + u"\u2029\u00A0"_s + longLine(9000) + u"\n"_s).repeated(3);
     QTest::newRow("long lines with separators") << mixed << mixed;
-    QTest::newRow("long line of emoji") << QString::fromUcs4(U"\U0001F600").repeated(7000)
-                                        << QString::fromUcs4(U"\U0001F600").repeated(7000);
+    QTest::newRow("long line of emoji") << QString::fromUcs4(U"\U0001F600").repeated(7000) << QString::fromUcs4(U"\U0001F600").repeated(7000);
     const QString marks = u"e"_s + QString(9000, QChar(0x0301));
     QTest::newRow("long run of marks") << marks << marks;
+    // clang-format on
 }
 
 void TestSendBox::keepsInsertedText()
@@ -145,9 +144,11 @@ void TestSendBox::enterBreaksTheLine_data()
 {
     QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    // clang-format off
     QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers();
     QTest::newRow("Enter") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
     QTest::newRow("Shift+Return") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    // clang-format on
 }
 
 void TestSendBox::enterBreaksTheLine()

@@ -39,12 +39,14 @@ void TestStartStop::startOpensPortOfAnyForm_data()
     QTest::addColumn<int>("port");
     const int free = freePort();
     const QString hex = QString::number(free, 16).toUpper();
+    // clang-format off
     QTest::newRow("decimal") << QString::number(free) << free;
     QTest::newRow("leading blank") << " " + QString::number(free) << free;
     QTest::newRow("dollar hex") << "$" + hex << free;
     QTest::newRow("0x hex") << "0x" + hex.toLower() << free;
     QTest::newRow("low 16 bits") << QString::number(free + 65536) << free;
     QTest::newRow("zero: system's choice") << "0" << 0;
+    // clang-format on
 }
 
 void TestStartStop::startOpensPortOfAnyForm()
@@ -71,11 +73,13 @@ void TestStartStop::startOpensPortOfAnyForm()
 void TestStartStop::startWithUnreadablePortChangesNothing_data()
 {
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("empty") << "";
     QTest::newRow("trailing blank") << "8000 ";
     QTest::newRow("letters") << "port";
     QTest::newRow("beyond 32 bits") << "2147483648";
     QTest::newRow("sign only") << "-";
+    // clang-format on
 }
 
 void TestStartStop::startWithUnreadablePortChangesNothing()
