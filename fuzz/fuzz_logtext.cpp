@@ -32,7 +32,7 @@ bool hidesOrBreaks(QChar c)
 {
     const auto category = c.category();
     return (c != u'\n' && category == QChar::Other_Control) || category == QChar::Other_Format
-           || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+        || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
 }
 
 } // namespace
