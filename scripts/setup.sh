@@ -22,6 +22,7 @@ BUILD_PACKAGES=(
     qt6-base-dev libgl-dev
     libpcap-dev
     help2man             # the manual page is written from --help
+    clang-format-14      # the format test, which the default preset configures
     "${FONT_PACKAGES[@]}"
 )
 TEST_PACKAGES=(
