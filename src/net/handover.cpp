@@ -3,6 +3,8 @@
 
 #include "net/handover.h"
 
+#include "net/eventfd.h"
+
 namespace net {
 
 HandOver::HandOver()

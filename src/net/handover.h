@@ -4,7 +4,7 @@
 #pragma once
 
 #include "net/ipv4address.h"
-#include "net/udpsocket.h"
+#include "net/filedescriptor.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -3,6 +3,7 @@
 
 #include "net/listener.h"
 
+#include "net/eventfd.h"
 #include "net/reception.h"
 #include "net/socketerror.h"
 

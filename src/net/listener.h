@@ -4,7 +4,7 @@
 #pragma once
 
 #include "net/handover.h"
-#include "net/udpsocket.h"
+#include "net/filedescriptor.h"
 
 #include <atomic>
 #include <cstddef>
