@@ -16,12 +16,6 @@ namespace net {
 
 namespace {
 
-// Only the listener writes its counts: a plain load and store will do.
-void add(std::atomic<std::uint64_t> &count, std::uint64_t amount = 1)
-{
-    count.store(count.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
-}
-
 bool isReceiveError(int error)
 {
     // EAGAIN: nothing to take after all (a datagram the system discards at
@@ -94,20 +88,20 @@ void Listener::receiveOne()
     const Reception got = receiveDatagram(m_socket, m_buffer);
     if (got.error != 0) {
         if (isReceiveError(got.error))
-            add(m_counts.receiveErrors);
+            Counts::add(m_counts.receiveErrors);
         return;
     }
     if (got.socketDrops > m_counts.socketDrops.load(std::memory_order_relaxed))
         m_counts.socketDrops.store(got.socketDrops, std::memory_order_relaxed);
     if (got.length > m_buffer.size()) {
-        add(m_counts.droppedLong);
+        Counts::add(m_counts.droppedLong);
         return;
     }
     if (got.length == 0) {
-        add(m_counts.ignoredEmpty);
+        Counts::add(m_counts.ignoredEmpty);
     } else {
-        add(m_counts.received);
-        add(m_counts.receivedBytes, got.length);
+        Counts::add(m_counts.received);
+        Counts::add(m_counts.receivedBytes, got.length);
     }
     const Datagram datagram{std::string_view(m_buffer.data(), got.length), got.sender,
                             got.senderPort, got.destination, got.arrival};

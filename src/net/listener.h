@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/handover.h"
+#include "net/endpointcounters.h"
 #include "net/filedescriptor.h"
 
 #include <atomic>
@@ -24,16 +25,13 @@ class Listener
 public:
     static constexpr int WaitSliceMs = 1000;
 
-    // What listeners count. They outlive each listener, so they add up over
-    // the endpoint's openings. Only the running listener writes them; any
-    // thread may read them.
-    struct Counts
+    // What the endpoint counts. They outlive each listener, so they add up
+    // over the endpoint's openings. The running listener alone writes the
+    // counts of what it receives (received, receivedBytes, droppedLong,
+    // ignoredEmpty, receiveErrors) and the main thread the others; any thread
+    // may read them.
+    struct Counts : AtomicEndpointCounters
     {
-        std::atomic<std::uint64_t> received{0}; // handed over, empty ones not included
-        std::atomic<std::uint64_t> receivedBytes{0};
-        std::atomic<std::uint64_t> droppedLong{0};
-        std::atomic<std::uint64_t> ignoredEmpty{0};
-        std::atomic<std::uint64_t> receiveErrors{0};
         // The socket's running drop count, as the last datagram received
         // carried it. Starts at 0 with each socket; set only while no
         // listener runs.

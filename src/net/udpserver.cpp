@@ -42,11 +42,9 @@ struct UdpServer::Impl
     HandOver handOver;
     const HandOver::Runner runner = [this](const Datagram &datagram) { handle(datagram); };
 
-    Listener::Counts received;
-    std::uint64_t closedSocketsDrops = 0;
-    std::uint64_t sent = 0;
-    std::uint64_t sentBytes = 0;
-    std::uint64_t sendFailures = 0;
+    // droppedQueue here holds the drops of the sockets closed so far; those
+    // of the open one are asked of it.
+    Listener::Counts counts;
     EndpointCounters atReset;
 
     // Declared after the socket, so the listener goes first.
@@ -64,8 +62,8 @@ void UdpServer::Impl::open()
     FileDescriptor bound = openBoundUdpSocket(binding.Port, requestedQueue);
     setBroadcast(bound.get(), BroadcastEnabled);
     // Nothing may fail once the listener runs: it counts from the start.
-    received.socketDrops = 0;
-    auto started = std::make_unique<Listener>(bound.get(), handOver, received, BufferSize);
+    counts.socketDrops = 0;
+    auto started = std::make_unique<Listener>(bound.get(), handOver, counts, BufferSize);
 
     port = localPort(bound.get());
     socket = std::move(bound);
@@ -82,8 +80,8 @@ void UdpServer::Impl::close()
     closing = true;
     listener->stop(runner);
     listener.reset();
-    closedSocketsDrops += openSocketDrops();
-    received.socketDrops = 0;
+    Listener::Counts::add(counts.droppedQueue, openSocketDrops());
+    counts.socketDrops = 0;
     ::shutdown(socket.get(), SHUT_WR); // errors ignored: a UDP socket is not connected
     socket.reset();
     port = 0;
@@ -116,11 +114,11 @@ void UdpServer::Impl::sendCounted(Ipv4Address address, std::uint16_t port, std::
     try {
         sendDatagram(socket.get(), address, port, payload);
     } catch (const SocketError &) {
-        ++sendFailures;
+        Listener::Counts::add(counts.sendFailures);
         throw;
     }
-    ++sent;
-    sentBytes += payload.size();
+    Listener::Counts::add(counts.sent);
+    Listener::Counts::add(counts.sentBytes, payload.size());
 }
 
 std::uint64_t UdpServer::Impl::openSocketDrops() const
@@ -129,23 +127,14 @@ std::uint64_t UdpServer::Impl::openSocketDrops() const
         return 0;
     // The count the datagrams carried misses drops after the last of them;
     // the socket itself knows them all.
-    return std::max(received.socketDrops.load(std::memory_order_relaxed),
+    return std::max(counts.socketDrops.load(std::memory_order_relaxed),
                     socketDropCount(socket.get()));
 }
 
 EndpointCounters UdpServer::Impl::sinceMade() const
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    EndpointCounters now;
-    now.received = received.received.load(relaxed);
-    now.receivedBytes = received.receivedBytes.load(relaxed);
-    now.droppedQueue = closedSocketsDrops + openSocketDrops();
-    now.droppedLong = received.droppedLong.load(relaxed);
-    now.ignoredEmpty = received.ignoredEmpty.load(relaxed);
-    now.receiveErrors = received.receiveErrors.load(relaxed);
-    now.sent = sent;
-    now.sentBytes = sentBytes;
-    now.sendFailures = sendFailures;
+    EndpointCounters now = counts.snapshot();
+    now.droppedQueue += openSocketDrops();
     return now;
 }
 

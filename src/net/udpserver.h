@@ -15,8 +15,9 @@
 // from setActive(false) and the destructor, which run hand-overs while they
 // wait for the listener to end (so closing never deadlocks). OnUDPRead thus
 // runs on the main thread, one datagram at a time, in order of receipt, and
-// never after setActive(false) has returned. The counts the listener keeps
-// are atomics that it alone writes; counters() reads them.
+// never after setActive(false) has returned. The counts are atomics, each
+// written by one thread: the listener those of what it receives, the main
+// thread the others; counters() reads them.
 //
 // The endpoint owns its descriptors, all close-on-exec:
 // - the socket, from an opening to the closing. The listener receives on it
