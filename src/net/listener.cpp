@@ -25,8 +25,10 @@ bool isReceiveError(int error)
 
 } // namespace
 
-Listener::Listener(int socket, HandOver &handOver, Counts &counts, std::size_t bufferSize)
+Listener::Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
+                   std::size_t bufferSize)
     : m_socket(socket)
+    , m_port(port)
     , m_handOver(handOver)
     , m_counts(counts)
     , m_buffer(bufferSize)
@@ -44,7 +46,7 @@ Listener::Listener(int socket, HandOver &handOver, Counts &counts, std::size_t b
 Listener::~Listener()
 {
     if (m_thread.joinable())
-        stop([](const Datagram &) {});
+        stop([](const ReceivedDatagram &) {});
 }
 
 void Listener::stop(const HandOver::Runner &run)
@@ -85,7 +87,7 @@ void Listener::loop() noexcept
 
 void Listener::receiveOne()
 {
-    const Reception got = receiveDatagram(m_socket, m_buffer);
+    const Reception got = receiveDatagram(m_socket, m_buffer, m_port);
     if (got.error != 0) {
         if (isReceiveError(got.error))
             Counts::add(m_counts.receiveErrors);
@@ -93,18 +95,17 @@ void Listener::receiveOne()
     }
     if (got.socketDrops > m_counts.socketDrops.load(std::memory_order_relaxed))
         m_counts.socketDrops.store(got.socketDrops, std::memory_order_relaxed);
-    if (got.length > m_buffer.size()) {
+    const ReceivedDatagram &datagram = got.datagram;
+    if (datagram.wireLength > datagram.payload.size()) {
         Counts::add(m_counts.droppedLong);
         return;
     }
-    if (got.length == 0) {
+    if (datagram.wireLength == 0) {
         Counts::add(m_counts.ignoredEmpty);
     } else {
         Counts::add(m_counts.received);
-        Counts::add(m_counts.receivedBytes, got.length);
+        Counts::add(m_counts.receivedBytes, datagram.wireLength);
     }
-    const Datagram datagram{std::string_view(m_buffer.data(), got.length), got.sender,
-                            got.senderPort, got.destination, got.arrival};
     m_handOver.deliver(datagram);
 }
 

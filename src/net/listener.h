@@ -17,7 +17,7 @@ namespace net {
 
 // The listener thread of an open endpoint: waits on the socket in slices of
 // at most WaitSliceMs, receives each datagram into a buffer of bufferSize
-// bytes and hands it over, blocking until the main thread has run it.
+// bytes and hands its record over, blocking until the main thread has run it.
 // Datagrams longer than the buffer and receive errors are counted, not handed
 // over. Who owns what, and which thread may do what: see udpserver.h.
 class Listener
@@ -38,8 +38,10 @@ public:
         std::atomic<std::uint32_t> socketDrops{0};
     };
 
-    // Starts the thread; throws SocketError when it cannot.
-    Listener(int socket, HandOver &handOver, Counts &counts, std::size_t bufferSize);
+    // Starts the thread; throws SocketError when it cannot. port is the one
+    // the socket is bound to, the destination port of every datagram.
+    Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
+             std::size_t bufferSize);
     // Stops a listener still running; hand-overs met meanwhile are dropped.
     ~Listener();
     Listener(const Listener &) = delete;
@@ -56,6 +58,7 @@ private:
     void receiveOne();
 
     int m_socket;
+    std::uint16_t m_port;
     HandOver &m_handOver;
     Counts &m_counts;
     std::vector<char> m_buffer;

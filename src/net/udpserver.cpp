@@ -27,7 +27,7 @@ struct UdpServer::Impl
     bool onOwnerThread() const { return std::this_thread::get_id() == ownerThread; }
     void open();
     void close();
-    void handle(const Datagram &datagram);
+    void handle(const ReceivedDatagram &datagram);
     void sendCounted(Ipv4Address address, std::uint16_t port, std::string_view payload);
     std::uint64_t openSocketDrops() const;
     EndpointCounters sinceMade() const;
@@ -40,7 +40,7 @@ struct UdpServer::Impl
     ReadEvent onRead;
     HostLookup lookup = systemLookup;
     HandOver handOver;
-    const HandOver::Runner runner = [this](const Datagram &datagram) { handle(datagram); };
+    const HandOver::Runner runner = [this](const ReceivedDatagram &datagram) { handle(datagram); };
 
     // droppedQueue here holds the drops of the sockets closed so far; those
     // of the open one are asked of it.
@@ -61,11 +61,12 @@ void UdpServer::Impl::open()
     binding.Port = static_cast<std::uint16_t>(defaultPort);
     FileDescriptor bound = openBoundUdpSocket(binding.Port, requestedQueue);
     setBroadcast(bound.get(), BroadcastEnabled);
+    const std::uint16_t boundPort = localPort(bound.get());
     // Nothing may fail once the listener runs: it counts from the start.
     counts.socketDrops = 0;
-    auto started = std::make_unique<Listener>(bound.get(), handOver, counts, BufferSize);
+    auto started = std::make_unique<Listener>(bound.get(), boundPort, handOver, counts, BufferSize);
 
-    port = localPort(bound.get());
+    port = boundPort;
     socket = std::move(bound);
     listener = std::move(started);
     bindings.assign(1, std::move(binding));
@@ -89,20 +90,13 @@ void UdpServer::Impl::close()
     closing = false;
 }
 
-void UdpServer::Impl::handle(const Datagram &datagram)
+void UdpServer::Impl::handle(const ReceivedDatagram &datagram)
 {
-    SocketHandle &binding = bindings.front();
-    binding.PeerAddress = datagram.sender;
-    binding.PeerIP = datagram.sender.toString();
-    binding.PeerPort = datagram.senderPort;
-    binding.Destination = datagram.destination;
-    binding.DestinationIP = datagram.destination.toString();
-    binding.ArrivalTime = datagram.arrival;
     if (!onRead)
         return;
     ++handlersRunning;
     try {
-        onRead(self, datagram.data, binding);
+        onRead(self, datagram);
     } catch (...) {
         // the handler's failures end with it
     }

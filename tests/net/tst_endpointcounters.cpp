@@ -46,6 +46,12 @@ char *toString(const EndpointCounters &c)
 
 namespace {
 
+SystemClock::time_point timePoint(const timespec &time)
+{
+    return SystemClock::time_point(std::chrono::duration_cast<SystemClock::duration>(
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
+
 // One datagram as the read handler saw it.
 struct Handled
 {
@@ -65,12 +71,13 @@ public:
     explicit TrafficRun(UdpServer &server)
         : m_server(server)
     {
-        m_server.setOnUDPRead([this](UdpServer &, std::string_view data,
-                                     const net::SocketHandle &b) {
+        m_server.setOnUDPRead([this](UdpServer &, const net::ReceivedDatagram &d) {
+            const std::string_view data = d.payload;
             std::uint32_t index = m_sendTimes.empty() ? 0 : std::uint32_t(m_sendTimes.size() - 1);
             if (data.size() >= sizeof index)
                 std::memcpy(&index, data.data(), sizeof index);
-            handled.push_back({index, data.size(), b.ArrivalTime, {}, b.DestinationIP});
+            handled.push_back(
+                {index, data.size(), timePoint(d.arrival), {}, d.destination.ipText()});
             handled.back().handlerDone = SystemClock::now();
         });
     }
@@ -302,7 +309,8 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
              0);
     net::HandOver handOver;
     net::Listener::Counts counts;
-    net::Listener listener(socket.get(), handOver, counts, UdpServer::BufferSize);
+    net::Listener listener(socket.get(), net::localPort(socket.get()), handOver, counts,
+                           UdpServer::BufferSize);
 
     constexpr std::uint64_t refusals = 3;
     for (std::uint64_t i = 1; i <= refusals; ++i) {
@@ -311,7 +319,7 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
         while (counts.receiveErrors < i && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
     }
-    listener.stop([](const net::Datagram &) {});
+    listener.stop([](const net::ReceivedDatagram &) {});
     QCOMPARE(counts.receiveErrors.load(), refusals);
     QCOMPARE(counts.received.load(), 0u);
     QCOMPARE(counts.ignoredEmpty.load(), 0u);
