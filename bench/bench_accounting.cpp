@@ -48,8 +48,7 @@ int main(int argc, char **argv)
 
     net::UdpServer server;
     unsigned long long handled = 0;
-    server.setOnUDPRead(
-        [&handled](net::UdpServer &, std::string_view, const net::SocketHandle &) { ++handled; });
+    server.setOnUDPRead([&handled](net::UdpServer &, const net::ReceivedDatagram &) { ++handled; });
     server.setActive(true);
     std::printf("%ld datagrams of %zu bytes, unpaced; receive queue %d bytes\n", count,
                 bench::payloadOf(bench::Shape::Short).size(), server.receiveBufferSize());

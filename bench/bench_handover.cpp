@@ -34,11 +34,10 @@ int main(int argc, char **argv)
 
     net::UdpServer server;
     long handled = 0;
-    server.setOnUDPRead(
-        [&handled](net::UdpServer &, std::string_view data, const net::SocketHandle &) {
-            if (data.size() == PayloadSize)
-                ++handled;
-        });
+    server.setOnUDPRead([&handled](net::UdpServer &, const net::ReceivedDatagram &datagram) {
+        if (datagram.payload.size() == PayloadSize)
+            ++handled;
+    });
     server.setActive(true);
     const std::uint16_t port = server.boundPort();
 

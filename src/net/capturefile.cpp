@@ -6,6 +6,7 @@
 #include <pcap/pcap.h>
 
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -56,7 +57,7 @@ std::uint16_t foldedComplement(std::uint64_t sum)
     return static_cast<std::uint16_t>(~sum & 0xffff);
 }
 
-void putIpv4Header(unsigned char *header, const CaptureFile::Datagram &datagram,
+void putIpv4Header(unsigned char *header, Ipv4Address source, Ipv4Address destination,
                    std::size_t totalLength, std::uint16_t identification)
 {
     header[0] = 0x45; // version 4, five 32-bit words
@@ -67,23 +68,24 @@ void putIpv4Header(unsigned char *header, const CaptureFile::Datagram &datagram,
     header[8] = TimeToLive;
     header[9] = ProtocolUdp;
     putUint16(header + 10, 0);
-    putAddress(header + 12, datagram.source);
-    putAddress(header + 16, datagram.destination);
+    putAddress(header + 12, source);
+    putAddress(header + 16, destination);
     putUint16(header + 10, foldedComplement(onesComplementSum(header, Ipv4HeaderSize)));
 }
 
 // Expects the payload in place behind the header.
-void putUdpHeader(unsigned char *header, const CaptureFile::Datagram &datagram)
+void putUdpHeader(unsigned char *header, const ReceivedDatagram &datagram, Ipv4Address source,
+                  Ipv4Address destination)
 {
     const auto udpLength = static_cast<std::uint16_t>(UdpHeaderSize + datagram.payload.size());
-    putUint16(header, datagram.sourcePort);
-    putUint16(header + 2, datagram.destinationPort);
+    putUint16(header, datagram.sender.port());
+    putUint16(header + 2, datagram.destination.port());
     putUint16(header + 4, udpLength);
     putUint16(header + 6, 0);
 
     unsigned char pseudoHeader[12] = {};
-    putAddress(pseudoHeader, datagram.source);
-    putAddress(pseudoHeader + 4, datagram.destination);
+    putAddress(pseudoHeader, source);
+    putAddress(pseudoHeader + 4, destination);
     pseudoHeader[9] = ProtocolUdp;
     putUint16(pseudoHeader + 10, udpLength);
     std::uint64_t sum = onesComplementSum(pseudoHeader, sizeof pseudoHeader);
@@ -144,18 +146,22 @@ void CaptureFile::fail(int error) noexcept
     m_dumper.reset();
 }
 
-bool CaptureFile::write(const Datagram &datagram)
+bool CaptureFile::write(const ReceivedDatagram &datagram)
 {
+    const std::optional<Ipv4Address> source = datagram.sender.ipv4();
+    if (!source)
+        return !failed(); // the file's link type has room for IPv4 only
     if (datagram.payload.size() > MaxPayload)
         throw std::length_error("datagram payload longer than 65507 bytes");
     if (failed())
         return false;
 
+    const Ipv4Address destination = datagram.destination.ipv4().value_or(Ipv4Address{});
     const std::size_t packetSize = HeadersSize + datagram.payload.size();
     unsigned char *packet = m_packet.data();
     datagram.payload.copy(reinterpret_cast<char *>(packet + HeadersSize), datagram.payload.size());
-    putIpv4Header(packet, datagram, packetSize, m_nextIdentification++);
-    putUdpHeader(packet + Ipv4HeaderSize, datagram);
+    putIpv4Header(packet, *source, destination, packetSize, m_nextIdentification++);
+    putUdpHeader(packet + Ipv4HeaderSize, datagram, *source, destination);
 
     pcap_pkthdr record{};
     record.ts.tv_sec = datagram.arrival.tv_sec;

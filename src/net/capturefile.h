@@ -3,15 +3,13 @@
 
 #pragma once
 
-#include "net/ipv4address.h"
+#include "net/receiveddatagram.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct pcap;
@@ -21,8 +19,10 @@ namespace net {
 
 // A capture file that tcpdump and Wireshark read as it stands: the pcap
 // format with nanosecond time stamps and link type raw IPv4. Each datagram
-// becomes one record, an IPv4 header (TTL 64, protocol UDP, header checksum)
-// and a UDP header (with its checksum) in front of the payload.
+// from an IPv4 sender becomes one record, an IPv4 header (TTL 64, protocol
+// UDP, header checksum) and a UDP header (with its checksum) in front of the
+// payload, stamped with its arrival. The destination is the datagram's; its
+// address is 0.0.0.0 when it is not IPv4.
 //
 // Meant for one thread: call write() for each datagram and flush() at least
 // once a second. write() only fills a stdio buffer; flush() hands it to the
@@ -34,16 +34,6 @@ public:
     // The largest payload a UDP datagram over IPv4 can carry.
     static constexpr std::size_t MaxPayload = 65507;
 
-    struct Datagram
-    {
-        timespec arrival{}; // from the system's real-time clock
-        Ipv4Address source; // the sender
-        std::uint16_t sourcePort = 0;
-        Ipv4Address destination; // the local address; 0.0.0.0 when unknown
-        std::uint16_t destinationPort = 0;
-        std::string_view payload;
-    };
-
     // Creates path, or empties it when it exists. Throws std::system_error
     // when the file cannot be opened for writing.
     explicit CaptureFile(const std::string &path);
@@ -53,10 +43,10 @@ public:
     CaptureFile(const CaptureFile &) = delete;
     CaptureFile &operator=(const CaptureFile &) = delete;
 
-    // Appends one record. False when the file has failed, now or before.
-    // Throws std::length_error, writing nothing, for a payload longer than
-    // MaxPayload.
-    bool write(const Datagram &datagram);
+    // Appends the datagram's record. False when the file has failed, now or
+    // before. Throws std::length_error, writing nothing, for a payload longer
+    // than MaxPayload. A datagram whose sender is not IPv4 is passed over.
+    bool write(const ReceivedDatagram &datagram);
     // Hands the buffered records to the system. False when that fails, when
     // the file has been removed since it was opened, or when it failed before.
     bool flush();

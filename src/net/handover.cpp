@@ -3,6 +3,8 @@
 
 #include "net/handover.h"
 
+#include "net/eventfd.h"
+
 namespace net {
 
 HandOver::HandOver()
@@ -26,7 +28,7 @@ void HandOver::listenerEnded()
     m_toMain.notify_all();
 }
 
-void HandOver::deliver(const Datagram &datagram)
+void HandOver::deliver(const ReceivedDatagram &datagram)
 {
     std::unique_lock lock(m_mutex);
     m_pending = &datagram;
@@ -39,7 +41,7 @@ void HandOver::deliver(const Datagram &datagram)
     m_toListener.wait(lock, [this] { return m_completed; });
 }
 
-void HandOver::runTaken(const Datagram &datagram, const Runner &run)
+void HandOver::runTaken(const ReceivedDatagram &datagram, const Runner &run)
 {
     struct Complete
     {
@@ -63,7 +65,7 @@ bool HandOver::runPending(const Runner &run)
     if (!m_pending)
         return false;
     // The datagram lives in the listener's frame until it is completed.
-    const Datagram datagram = *m_pending;
+    const ReceivedDatagram &datagram = *m_pending;
     m_pending = nullptr;
     lock.unlock();
     runTaken(datagram, run);
@@ -77,7 +79,7 @@ void HandOver::runUntilListenerEnded(const Runner &run)
         m_toMain.wait(lock, [this] { return m_pending || m_ended; });
         if (!m_pending)
             break;
-        const Datagram datagram = *m_pending;
+        const ReceivedDatagram &datagram = *m_pending;
         m_pending = nullptr;
         lock.unlock();
         runTaken(datagram, run);

@@ -3,38 +3,24 @@
 
 #pragma once
 
-#include "net/ipv4address.h"
-#include "net/udpsocket.h"
+#include "net/filedescriptor.h"
+#include "net/receiveddatagram.h"
 
-#include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <mutex>
-#include <string_view>
 
 namespace net {
-
-// One received datagram while it is being handed over (its bytes are the
-// listener's buffer; udpserver.h says for how long).
-struct Datagram
-{
-    std::string_view data;
-    Ipv4Address sender;
-    std::uint16_t senderPort = 0;
-    Ipv4Address destination; // the local address it was sent to
-    // When it reached the socket, as the system stamped it.
-    std::chrono::system_clock::time_point arrival{};
-};
 
 // Passes datagrams, one at a time, from the listener thread to the main
 // thread. The listener queues a datagram, makes fd() readable and blocks
 // until the main thread has run it; the main thread runs it from
-// runPending() or while it waits for the listener to end.
+// runPending() or while it waits for the listener to end. The runner is
+// given the listener's own record, which stays put until the run is over.
 class HandOver
 {
 public:
-    using Runner = std::function<void(const Datagram &)>;
+    using Runner = std::function<void(const ReceivedDatagram &)>;
 
     HandOver(); // throws SocketError when no eventfd can be made
     HandOver(const HandOver &) = delete;
@@ -47,7 +33,7 @@ public:
     void listenerStarting();
     void listenerEnded();
     // Listener thread: queues datagram and blocks until it has been run.
-    void deliver(const Datagram &datagram);
+    void deliver(const ReceivedDatagram &datagram);
 
     // Main thread: drains fd() first, then runs the waiting hand-over, if any.
     // Returns whether one ran. Exceptions of run are passed on, the hand-over
@@ -58,13 +44,13 @@ public:
     void runUntilListenerEnded(const Runner &run);
 
 private:
-    void runTaken(const Datagram &datagram, const Runner &run);
+    void runTaken(const ReceivedDatagram &datagram, const Runner &run);
 
     FileDescriptor m_wake;
     std::mutex m_mutex;
     std::condition_variable m_toMain;     // a datagram is waiting, or the listener ended
     std::condition_variable m_toListener; // the waiting datagram has been run
-    const Datagram *m_pending = nullptr;
+    const ReceivedDatagram *m_pending = nullptr;
     bool m_completed = false;
     bool m_ended = true;
 };

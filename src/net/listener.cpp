@@ -3,6 +3,7 @@
 
 #include "net/listener.h"
 
+#include "net/eventfd.h"
 #include "net/reception.h"
 #include "net/socketerror.h"
 
@@ -15,12 +16,6 @@ namespace net {
 
 namespace {
 
-// Only the listener writes its counts: a plain load and store will do.
-void add(std::atomic<std::uint64_t> &count, std::uint64_t amount = 1)
-{
-    count.store(count.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
-}
-
 bool isReceiveError(int error)
 {
     // EAGAIN: nothing to take after all (a datagram the system discards at
@@ -30,8 +25,10 @@ bool isReceiveError(int error)
 
 } // namespace
 
-Listener::Listener(int socket, HandOver &handOver, Counts &counts, std::size_t bufferSize)
+Listener::Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
+                   std::size_t bufferSize)
     : m_socket(socket)
+    , m_port(port)
     , m_handOver(handOver)
     , m_counts(counts)
     , m_buffer(bufferSize)
@@ -49,7 +46,7 @@ Listener::Listener(int socket, HandOver &handOver, Counts &counts, std::size_t b
 Listener::~Listener()
 {
     if (m_thread.joinable())
-        stop([](const Datagram &) {});
+        stop([](const ReceivedDatagram &) {});
 }
 
 void Listener::stop(const HandOver::Runner &run)
@@ -90,26 +87,25 @@ void Listener::loop() noexcept
 
 void Listener::receiveOne()
 {
-    const Reception got = receiveDatagram(m_socket, m_buffer);
+    const Reception got = receiveDatagram(m_socket, m_buffer, m_port);
     if (got.error != 0) {
         if (isReceiveError(got.error))
-            add(m_counts.receiveErrors);
+            Counts::add(m_counts.receiveErrors);
         return;
     }
     if (got.socketDrops > m_counts.socketDrops.load(std::memory_order_relaxed))
         m_counts.socketDrops.store(got.socketDrops, std::memory_order_relaxed);
-    if (got.length > m_buffer.size()) {
-        add(m_counts.droppedLong);
+    const ReceivedDatagram &datagram = got.datagram;
+    if (datagram.wireLength > datagram.payload.size()) {
+        Counts::add(m_counts.droppedLong);
         return;
     }
-    if (got.length == 0) {
-        add(m_counts.ignoredEmpty);
+    if (datagram.wireLength == 0) {
+        Counts::add(m_counts.ignoredEmpty);
     } else {
-        add(m_counts.received);
-        add(m_counts.receivedBytes, got.length);
+        Counts::add(m_counts.received);
+        Counts::add(m_counts.receivedBytes, datagram.wireLength);
     }
-    const Datagram datagram{std::string_view(m_buffer.data(), got.length), got.sender,
-                            got.senderPort, got.destination, got.arrival};
     m_handOver.deliver(datagram);
 }
 

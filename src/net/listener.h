@@ -4,7 +4,8 @@
 #pragma once
 
 #include "net/handover.h"
-#include "net/udpsocket.h"
+#include "net/endpointcounters.h"
+#include "net/filedescriptor.h"
 
 #include <atomic>
 #include <cstddef>
@@ -16,7 +17,7 @@ namespace net {
 
 // The listener thread of an open endpoint: waits on the socket in slices of
 // at most WaitSliceMs, receives each datagram into a buffer of bufferSize
-// bytes and hands it over, blocking until the main thread has run it.
+// bytes and hands its record over, blocking until the main thread has run it.
 // Datagrams longer than the buffer and receive errors are counted, not handed
 // over. Who owns what, and which thread may do what: see udpserver.h.
 class Listener
@@ -24,24 +25,23 @@ class Listener
 public:
     static constexpr int WaitSliceMs = 1000;
 
-    // What listeners count. They outlive each listener, so they add up over
-    // the endpoint's openings. Only the running listener writes them; any
-    // thread may read them.
-    struct Counts
+    // What the endpoint counts. They outlive each listener, so they add up
+    // over the endpoint's openings. The running listener alone writes the
+    // counts of what it receives (received, receivedBytes, droppedLong,
+    // ignoredEmpty, receiveErrors) and the main thread the others; any thread
+    // may read them.
+    struct Counts : AtomicEndpointCounters
     {
-        std::atomic<std::uint64_t> received{0}; // handed over, empty ones not included
-        std::atomic<std::uint64_t> receivedBytes{0};
-        std::atomic<std::uint64_t> droppedLong{0};
-        std::atomic<std::uint64_t> ignoredEmpty{0};
-        std::atomic<std::uint64_t> receiveErrors{0};
         // The socket's running drop count, as the last datagram received
         // carried it. Starts at 0 with each socket; set only while no
         // listener runs.
         std::atomic<std::uint32_t> socketDrops{0};
     };
 
-    // Starts the thread; throws SocketError when it cannot.
-    Listener(int socket, HandOver &handOver, Counts &counts, std::size_t bufferSize);
+    // Starts the thread; throws SocketError when it cannot. port is the one
+    // the socket is bound to, the destination port of every datagram.
+    Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
+             std::size_t bufferSize);
     // Stops a listener still running; hand-overs met meanwhile are dropped.
     ~Listener();
     Listener(const Listener &) = delete;
@@ -58,6 +58,7 @@ private:
     void receiveOne();
 
     int m_socket;
+    std::uint16_t m_port;
     HandOver &m_handOver;
     Counts &m_counts;
     std::vector<char> m_buffer;

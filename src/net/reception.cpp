@@ -3,9 +3,9 @@
 
 #include "net/reception.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,8 +14,11 @@ namespace net {
 
 namespace {
 
-constexpr std::size_t ControlSpace = CMSG_SPACE(sizeof(timespec)) + CMSG_SPACE(sizeof(in_pktinfo))
-    + CMSG_SPACE(sizeof(std::uint32_t));
+// Room for every detail a socket of openBoundUdpSocket reports, and more, so
+// that none is ever cut off (MSG_CTRUNC).
+constexpr std::size_t ControlSpace = 256;
+static_assert(ControlSpace >= CMSG_SPACE(sizeof(timespec)) + CMSG_SPACE(sizeof(in_pktinfo))
+                  + CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(std::uint32_t)));
 
 template <typename T>
 T payloadOf(const cmsghdr &message)
@@ -25,29 +28,34 @@ T payloadOf(const cmsghdr &message)
     return value;
 }
 
-std::chrono::system_clock::time_point timePoint(const timespec &time)
+void readDetail(const cmsghdr &message, std::uint16_t localPort, Reception &got)
 {
-    using namespace std::chrono;
-    return system_clock::time_point(
-        duration_cast<system_clock::duration>(seconds(time.tv_sec) + nanoseconds(time.tv_nsec)));
+    ReceivedDatagram &datagram = got.datagram;
+    if (message.cmsg_level == SOL_SOCKET && message.cmsg_type == SCM_TIMESTAMPNS) {
+        datagram.arrival = payloadOf<timespec>(message);
+    } else if (message.cmsg_level == SOL_SOCKET && message.cmsg_type == SO_RXQ_OVFL) {
+        got.socketDrops = payloadOf<std::uint32_t>(message);
+    } else if (message.cmsg_level == IPPROTO_IP && message.cmsg_type == IP_PKTINFO) {
+        const in_pktinfo info = payloadOf<in_pktinfo>(message);
+        datagram.destination =
+            SocketAddress(Ipv4Address::fromNetworkOrder(info.ipi_addr.s_addr), localPort);
+        datagram.interfaceIndex = static_cast<unsigned>(info.ipi_ifindex);
+    }
 }
 
-void readDetail(const cmsghdr &message, Reception &got)
+// The destination when the system did not tell it: the family's any address.
+SocketAddress anyAddress(sa_family_t family, std::uint16_t port)
 {
-    if (message.cmsg_level == SOL_SOCKET && message.cmsg_type == SCM_TIMESTAMPNS)
-        got.arrival = timePoint(payloadOf<timespec>(message));
-    else if (message.cmsg_level == SOL_SOCKET && message.cmsg_type == SO_RXQ_OVFL)
-        got.socketDrops = payloadOf<std::uint32_t>(message);
-    else if (message.cmsg_level == IPPROTO_IP && message.cmsg_type == IP_PKTINFO)
-        got.destination =
-            Ipv4Address::fromNetworkOrder(payloadOf<in_pktinfo>(message).ipi_addr.s_addr);
+    if (family == AF_INET6)
+        return SocketAddress(in6addr_any, port);
+    return SocketAddress(Ipv4Address{}, port);
 }
 
 } // namespace
 
-Reception receiveDatagram(int socket, std::span<char> buffer) noexcept
+Reception receiveDatagram(int socket, std::span<char> buffer, std::uint16_t localPort) noexcept
 {
-    sockaddr_in from{};
+    sockaddr_storage from{};
     iovec bytes{buffer.data(), buffer.size()};
     alignas(cmsghdr) char control[ControlSpace];
     msghdr message{};
@@ -66,11 +74,16 @@ Reception receiveDatagram(int socket, std::span<char> buffer) noexcept
         got.error = errno;
         return got;
     }
-    got.length = static_cast<std::size_t>(length);
-    got.sender = Ipv4Address::fromNetworkOrder(from.sin_addr.s_addr);
-    got.senderPort = ntohs(from.sin_port);
+    ReceivedDatagram &datagram = got.datagram;
+    datagram.wireLength = static_cast<std::size_t>(length);
+    datagram.payload =
+        std::string_view(buffer.data(), std::min(datagram.wireLength, buffer.size()));
+    datagram.sender =
+        SocketAddress::fromSockaddr(reinterpret_cast<const sockaddr *>(&from), message.msg_namelen);
     for (cmsghdr *detail = CMSG_FIRSTHDR(&message); detail; detail = CMSG_NXTHDR(&message, detail))
-        readDetail(*detail, got);
+        readDetail(*detail, localPort, got);
+    if (!datagram.destination.hasAddress())
+        datagram.destination = anyAddress(datagram.sender.family(), localPort);
     return got;
 }
 

@@ -27,7 +27,7 @@ struct UdpServer::Impl
     bool onOwnerThread() const { return std::this_thread::get_id() == ownerThread; }
     void open();
     void close();
-    void handle(const Datagram &datagram);
+    void handle(const ReceivedDatagram &datagram);
     void sendCounted(Ipv4Address address, std::uint16_t port, std::string_view payload);
     std::uint64_t openSocketDrops() const;
     EndpointCounters sinceMade() const;
@@ -40,13 +40,11 @@ struct UdpServer::Impl
     ReadEvent onRead;
     HostLookup lookup = systemLookup;
     HandOver handOver;
-    const HandOver::Runner runner = [this](const Datagram &datagram) { handle(datagram); };
+    const HandOver::Runner runner = [this](const ReceivedDatagram &datagram) { handle(datagram); };
 
-    Listener::Counts received;
-    std::uint64_t closedSocketsDrops = 0;
-    std::uint64_t sent = 0;
-    std::uint64_t sentBytes = 0;
-    std::uint64_t sendFailures = 0;
+    // droppedQueue here holds the drops of the sockets closed so far; those
+    // of the open one are asked of it.
+    Listener::Counts counts;
     EndpointCounters atReset;
 
     // Declared after the socket, so the listener goes first.
@@ -63,11 +61,12 @@ void UdpServer::Impl::open()
     binding.Port = static_cast<std::uint16_t>(defaultPort);
     FileDescriptor bound = openBoundUdpSocket(binding.Port, requestedQueue);
     setBroadcast(bound.get(), BroadcastEnabled);
+    const std::uint16_t boundPort = localPort(bound.get());
     // Nothing may fail once the listener runs: it counts from the start.
-    received.socketDrops = 0;
-    auto started = std::make_unique<Listener>(bound.get(), handOver, received, BufferSize);
+    counts.socketDrops = 0;
+    auto started = std::make_unique<Listener>(bound.get(), boundPort, handOver, counts, BufferSize);
 
-    port = localPort(bound.get());
+    port = boundPort;
     socket = std::move(bound);
     listener = std::move(started);
     bindings.assign(1, std::move(binding));
@@ -82,8 +81,8 @@ void UdpServer::Impl::close()
     closing = true;
     listener->stop(runner);
     listener.reset();
-    closedSocketsDrops += openSocketDrops();
-    received.socketDrops = 0;
+    Listener::Counts::add(counts.droppedQueue, openSocketDrops());
+    counts.socketDrops = 0;
     ::shutdown(socket.get(), SHUT_WR); // errors ignored: a UDP socket is not connected
     socket.reset();
     port = 0;
@@ -91,20 +90,13 @@ void UdpServer::Impl::close()
     closing = false;
 }
 
-void UdpServer::Impl::handle(const Datagram &datagram)
+void UdpServer::Impl::handle(const ReceivedDatagram &datagram)
 {
-    SocketHandle &binding = bindings.front();
-    binding.PeerAddress = datagram.sender;
-    binding.PeerIP = datagram.sender.toString();
-    binding.PeerPort = datagram.senderPort;
-    binding.Destination = datagram.destination;
-    binding.DestinationIP = datagram.destination.toString();
-    binding.ArrivalTime = datagram.arrival;
     if (!onRead)
         return;
     ++handlersRunning;
     try {
-        onRead(self, datagram.data, binding);
+        onRead(self, datagram);
     } catch (...) {
         // the handler's failures end with it
     }
@@ -116,11 +108,11 @@ void UdpServer::Impl::sendCounted(Ipv4Address address, std::uint16_t port, std::
     try {
         sendDatagram(socket.get(), address, port, payload);
     } catch (const SocketError &) {
-        ++sendFailures;
+        Listener::Counts::add(counts.sendFailures);
         throw;
     }
-    ++sent;
-    sentBytes += payload.size();
+    Listener::Counts::add(counts.sent);
+    Listener::Counts::add(counts.sentBytes, payload.size());
 }
 
 std::uint64_t UdpServer::Impl::openSocketDrops() const
@@ -129,23 +121,14 @@ std::uint64_t UdpServer::Impl::openSocketDrops() const
         return 0;
     // The count the datagrams carried misses drops after the last of them;
     // the socket itself knows them all.
-    return std::max(received.socketDrops.load(std::memory_order_relaxed),
+    return std::max(counts.socketDrops.load(std::memory_order_relaxed),
                     socketDropCount(socket.get()));
 }
 
 EndpointCounters UdpServer::Impl::sinceMade() const
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    EndpointCounters now;
-    now.received = received.received.load(relaxed);
-    now.receivedBytes = received.receivedBytes.load(relaxed);
-    now.droppedQueue = closedSocketsDrops + openSocketDrops();
-    now.droppedLong = received.droppedLong.load(relaxed);
-    now.ignoredEmpty = received.ignoredEmpty.load(relaxed);
-    now.receiveErrors = received.receiveErrors.load(relaxed);
-    now.sent = sent;
-    now.sentBytes = sentBytes;
-    now.sendFailures = sendFailures;
+    EndpointCounters now = counts.snapshot();
+    now.droppedQueue += openSocketDrops();
     return now;
 }
 

@@ -15,8 +15,9 @@
 // from setActive(false) and the destructor, which run hand-overs while they
 // wait for the listener to end (so closing never deadlocks). OnUDPRead thus
 // runs on the main thread, one datagram at a time, in order of receipt, and
-// never after setActive(false) has returned. The counts the listener keeps
-// are atomics that it alone writes; counters() reads them.
+// never after setActive(false) has returned. The counts are atomics, each
+// written by one thread: the listener those of what it receives, the main
+// thread the others; counters() reads them.
 //
 // The endpoint owns its descriptors, all close-on-exec:
 // - the socket, from an opening to the closing. The listener receives on it
@@ -27,10 +28,9 @@
 // - the listener's wake eventfd, for each listener's run. It ends the
 //   listener's wait at once when the endpoint closes.
 //
-// What OnUDPRead is given is borrowed: data points into the listener's
-// receive buffer and binding into the endpoint, both valid until the handler
-// returns (the next datagram reuses the buffer and rewrites the binding, a
-// closing clears it). Copy what must be kept.
+// What OnUDPRead is given is borrowed: the record and its payload view live
+// until the handler returns (the record is the listener's, the payload its
+// receive buffer, and the next datagram reuses both). Copy what must be kept.
 //
 // OnUDPRead may send, read the counters and query the endpoint, but must not
 // close or destroy its own endpoint: setActive(false) throws SocketError
@@ -39,9 +39,8 @@
 
 #include "net/endpointcounters.h"
 #include "net/hostlookup.h"
-#include "net/ipv4address.h"
+#include "net/receiveddatagram.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,19 +50,11 @@
 
 namespace net {
 
-// One bound socket of the endpoint: its local address and port, and the
-// datagram being handled: its sender, destination and arrival.
+// One bound socket of the endpoint: its local address and port.
 struct SocketHandle
 {
-    std::string IP;          // local address; empty means every IPv4 address
-    std::uint16_t Port = 0;  // local port as asked for (0: the system chooses)
-    std::string PeerIP;      // sender of the datagram being handled, dotted decimal
-    Ipv4Address PeerAddress; // the same, as an address
-    std::uint16_t PeerPort = 0;
-    std::string DestinationIP; // local address it was sent to, dotted decimal
-    Ipv4Address Destination;   // the same, as an address
-    // When it reached the socket, as the system stamped it.
-    std::chrono::system_clock::time_point ArrivalTime{};
+    std::string IP;         // local address; empty means every IPv4 address
+    std::uint16_t Port = 0; // local port as asked for (0: the system chooses)
 };
 
 // A UDP endpoint that listens and sends on one IPv4 socket bound to every
@@ -73,8 +64,7 @@ struct SocketHandle
 class UdpServer
 {
 public:
-    using ReadEvent =
-        std::function<void(UdpServer &sender, std::string_view data, const SocketHandle &binding)>;
+    using ReadEvent = std::function<void(UdpServer &sender, const ReceivedDatagram &datagram)>;
 
     UdpServer();
     ~UdpServer(); // closes an open endpoint first

@@ -10,9 +10,7 @@
 
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace net {
 
@@ -35,13 +33,6 @@ void enable(int socket, int level, int option)
 }
 
 } // namespace
-
-void FileDescriptor::reset(int fd) noexcept
-{
-    if (m_fd >= 0)
-        ::close(m_fd); // errors ignored: the descriptor is gone either way
-    m_fd = fd;
-}
 
 FileDescriptor openBoundUdpSocket(std::uint16_t port, int requestedQueue)
 {
@@ -108,28 +99,6 @@ void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::stri
         throw SocketError(EMSGSIZE,
                           "datagram sent short: " + std::to_string(sent) + " of "
                               + std::to_string(payload.size()) + " bytes");
-}
-
-FileDescriptor makeEventFd()
-{
-    FileDescriptor fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (!fd.valid())
-        throw SocketError::fromErrno();
-    return fd;
-}
-
-void signalEventFd(int fd) noexcept
-{
-    const std::uint64_t one = 1;
-    // EAGAIN only when the counter is at its maximum: readable anyway.
-    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) { }
-}
-
-void drainEventFd(int fd) noexcept
-{
-    std::uint64_t count = 0;
-    // One read resets the counter; EAGAIN means it was zero already.
-    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) { }
 }
 
 } // namespace net

@@ -3,50 +3,13 @@
 
 #pragma once
 
+#include "net/filedescriptor.h"
 #include "net/ipv4address.h"
 
 #include <cstdint>
 #include <string_view>
 
 namespace net {
-
-// Owns one file descriptor and closes it when it goes.
-class FileDescriptor
-{
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) noexcept
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor &&other) noexcept
-        : m_fd(other.release())
-    {
-    }
-    FileDescriptor &operator=(FileDescriptor &&other) noexcept
-    {
-        if (this != &other)
-            reset(other.release());
-        return *this;
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int get() const noexcept { return m_fd; }
-    bool valid() const noexcept { return m_fd >= 0; }
-    int release() noexcept
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    // Closes the descriptor held (errors ignored) and takes fd instead.
-    void reset(int fd = -1) noexcept;
-
-private:
-    int m_fd = -1;
-};
 
 // The receive queue the endpoint asks the system for; the system may cap it.
 inline constexpr int RequestedReceiveBuffer = 4 * 1024 * 1024;
@@ -74,12 +37,5 @@ std::uint32_t socketDropCount(int socket) noexcept;
 // Sends payload as one datagram, without flags. Throws SocketError when the
 // system refuses or sends fewer bytes than the payload holds.
 void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::string_view payload);
-
-// A non-blocking, close-on-exec eventfd; throws SocketError on failure.
-FileDescriptor makeEventFd();
-// Makes an eventfd readable.
-void signalEventFd(int fd) noexcept;
-// Reads an eventfd's counter back to zero; never blocks.
-void drainEventFd(int fd) noexcept;
 
 } // namespace net

@@ -5,15 +5,13 @@
 
 #include <QDateTime>
 
-QString ArrivalStamp::operator()(std::chrono::system_clock::time_point arrival)
+QString ArrivalStamp::operator()(const timespec &arrival)
 {
-    using namespace std::chrono;
-    const auto second = floor<seconds>(arrival);
-    if (second != m_second || m_secondText.isEmpty()) {
-        m_second = second;
-        m_secondText = QDateTime::fromSecsSinceEpoch(second.time_since_epoch().count())
+    if (arrival.tv_sec != m_second || m_secondText.isEmpty()) {
+        m_second = arrival.tv_sec;
+        m_secondText = QDateTime::fromSecsSinceEpoch(qint64(arrival.tv_sec))
                            .toString(QStringLiteral("HH:mm:ss."));
     }
-    const auto micros = duration_cast<microseconds>(arrival - second).count();
+    const long micros = arrival.tv_nsec / 1000;
     return m_secondText + QStringLiteral("%1 ").arg(micros, 6, 10, QLatin1Char('0'));
 }

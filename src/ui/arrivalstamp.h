@@ -5,17 +5,17 @@
 
 #include <QString>
 
-#include <chrono>
+#include <ctime>
 
 // The arrival time put in front of a log line: local time as
 // "HH:MM:SS.uuuuuu " (microseconds, and a space).
 class ArrivalStamp
 {
 public:
-    QString operator()(std::chrono::system_clock::time_point arrival);
+    QString operator()(const timespec &arrival);
 
 private:
     // Datagrams come in bursts within one second: its text is worked out once.
-    std::chrono::sys_seconds m_second{};
+    time_t m_second = 0;
     QString m_secondText;
 };

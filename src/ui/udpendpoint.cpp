@@ -10,26 +10,17 @@ namespace {
 // Records reach the disk at least this often.
 constexpr int CaptureFlushMs = 1000;
 
-timespec timespecOf(std::chrono::system_clock::time_point time)
-{
-    using namespace std::chrono;
-    const auto seconds = floor<std::chrono::seconds>(time);
-    return {static_cast<time_t>(seconds.time_since_epoch().count()),
-            static_cast<long>(duration_cast<nanoseconds>(time - seconds).count())};
-}
-
 } // namespace
 
 UdpEndpoint::UdpEndpoint(QObject *parent)
     : QObject(parent)
     , m_handOver(m_server.handOverFd(), QSocketNotifier::Read)
 {
-    m_server.setOnUDPRead(
-        [this](net::UdpServer &, std::string_view data, const net::SocketHandle &binding) {
-            if (m_capture)
-                capture(data, binding);
-            emit UDPRead(*this, data, binding);
-        });
+    m_server.setOnUDPRead([this](net::UdpServer &, const net::ReceivedDatagram &datagram) {
+        if (m_capture)
+            capture(datagram);
+        emit UDPRead(*this, datagram);
+    });
     connect(&m_handOver, &QSocketNotifier::activated, this,
             [this] { m_server.runPendingHandOver(); });
     m_captureFlush.setInterval(CaptureFlushMs);
@@ -65,14 +56,8 @@ void UdpEndpoint::stopCapture()
     m_capture.reset();
 }
 
-void UdpEndpoint::capture(std::string_view data, const net::SocketHandle &binding)
+void UdpEndpoint::capture(const net::ReceivedDatagram &datagram)
 {
-    const net::CaptureFile::Datagram datagram{timespecOf(binding.ArrivalTime),
-                                              binding.PeerAddress,
-                                              binding.PeerPort,
-                                              binding.Destination,
-                                              m_server.boundPort(),
-                                              data};
     if (!m_capture->write(datagram))
         failCapture();
 }

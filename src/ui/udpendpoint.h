@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/capturefile.h"
+#include "net/receiveddatagram.h"
 #include "net/udpserver.h"
 
 #include <QObject>
@@ -32,7 +33,6 @@ public:
     bool Active() const { return m_server.Active(); }
     // Closing also ends a capture.
     void setActive(bool active);
-    const std::vector<net::SocketHandle> &Bindings() const { return m_server.Bindings(); }
 
     void send(std::string_view host, std::int32_t port, std::string_view payload)
     {
@@ -41,8 +41,6 @@ public:
 
     std::uint16_t boundPort() const { return m_server.boundPort(); }
     int receiveBufferSize() const { return m_server.receiveBufferSize(); }
-    void setHostLookup(net::HostLookup lookup) { m_server.setHostLookup(std::move(lookup)); }
-    void setRequestedReceiveBuffer(int bytes) { m_server.setRequestedReceiveBuffer(bytes); }
 
     net::EndpointCounters counters() const { return m_server.counters(); }
     void resetCounters() { m_server.resetCounters(); }
@@ -55,15 +53,15 @@ public:
     bool capturing() const { return m_capture != nullptr; }
 
 signals:
-    // The bytes and the binding are the endpoint's and are valid only while
+    // The record and its payload are the endpoint's and are valid only while
     // the connected slots run; a slot must not close the endpoint.
-    void UDPRead(UdpEndpoint &sender, std::string_view data, const net::SocketHandle &binding);
+    void UDPRead(UdpEndpoint &sender, const net::ReceivedDatagram &datagram);
     // The capture file could not be written; the capture has ended. Emitted
     // from the event loop, never from inside a hand-over.
     void captureFailed();
 
 private:
-    void capture(std::string_view data, const net::SocketHandle &binding);
+    void capture(const net::ReceivedDatagram &datagram);
     void flushCapture();
     void failCapture();
 

@@ -393,18 +393,17 @@ void TForm1::sendFromBox()
     IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));
 }
 
-void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, std::string_view AData,
-                                 const net::SocketHandle &ABinding)
+void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagram &AData)
 {
     Q_UNUSED(Sender);
-    if (AData.empty())
+    if (AData.payload.empty())
         return;
     try {
-        m_received->addPeer(peerEntry(ABinding.PeerIP, ABinding.PeerPort));
-        const QByteArray payload(AData.data(), qsizetype(AData.size()));
+        m_received->addPeer(peerEntry(AData.PeerIP(), AData.PeerPort()));
+        const QByteArray payload(AData.payload.data(), qsizetype(AData.payload.size()));
         QString line = logText(payload, formOf(CheckBox2));
         if (m_timestamps)
-            line.prepend(m_arrivalStamp(ABinding.ArrivalTime));
+            line.prepend(m_arrivalStamp(AData.arrival));
         m_received->addLine(line);
     } catch (...) {
         // A datagram that cannot be shown is dropped.

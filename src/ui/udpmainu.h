@@ -75,8 +75,7 @@ public slots:
     void Button2Click();
     void Button4Click();
     void Button3Click();
-    void IdUDPServer1UDPRead(UdpEndpoint &Sender, std::string_view AData,
-                             const net::SocketHandle &ABinding);
+    void IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagram &AData);
     void Button5Click();
     void ListBox1Click();
     void Button6Click();

@@ -9,6 +9,8 @@
 
 #include <pcap/pcap.h>
 
+#include <arpa/inet.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
@@ -18,6 +20,8 @@
 
 using net::CaptureFile;
 using net::Ipv4Address;
+using net::ReceivedDatagram;
+using net::SocketAddress;
 
 namespace {
 
@@ -116,15 +120,14 @@ Ipv4Address address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t
     return Ipv4Address{{a, b, c, d}};
 }
 
-CaptureFile::Datagram datagram(std::string_view payload)
+ReceivedDatagram datagram(std::string_view payload)
 {
-    CaptureFile::Datagram d;
+    ReceivedDatagram d;
     d.arrival = {1700000000, 123456789};
-    d.source = address(127, 0, 0, 1);
-    d.sourcePort = 40000;
-    d.destination = address(127, 0, 0, 1);
-    d.destinationPort = 8888;
+    d.sender = SocketAddress(address(127, 0, 0, 1), 40000);
+    d.destination = SocketAddress(address(127, 0, 0, 1), 8888);
     d.payload = payload;
+    d.wireLength = payload.size();
     return d;
 }
 
@@ -140,6 +143,7 @@ private slots:
     void closingWritesWhatIsBuffered();
     void openingEmptiesAnExistingFile();
     void oversizedPayloadThrowsAndWritesNothing();
+    void onlyIpv4SendersAreWritten();
 
     void openingUnwritablePathThrows_data();
     void openingUnwritablePathThrows();
@@ -178,7 +182,7 @@ void TestCaptureFile::readsBackAsWritten()
     QVERIFY(local);
 
     const std::string_view bytes(payload.constData(), std::size_t(payload.size()));
-    std::vector<CaptureFile::Datagram> written;
+    std::vector<ReceivedDatagram> written;
     const struct
     {
         Ipv4Address address;
@@ -191,12 +195,10 @@ void TestCaptureFile::readsBackAsWritten()
         {address(127, 10, 20, 30), 1, {1700000002, 500000000}},
     };
     for (const auto &send : sends) {
-        CaptureFile::Datagram d = datagram(bytes);
+        ReceivedDatagram d = datagram(bytes);
         d.arrival = send.arrival;
-        d.source = send.address;
-        d.sourcePort = send.port;
-        d.destination = *local;
-        d.destinationPort = 7777;
+        d.sender = SocketAddress(send.address, send.port);
+        d.destination = SocketAddress(*local, 7777);
         written.push_back(d);
     }
 
@@ -217,7 +219,7 @@ void TestCaptureFile::readsBackAsWritten()
     const std::size_t packetSize = 28 + bytes.size();
     for (std::size_t i = 0; i < written.size(); ++i) {
         const Record &record = capture.records[i];
-        const CaptureFile::Datagram &sent = written[i];
+        const ReceivedDatagram &sent = written[i];
         const std::string &packet = record.packet;
         QCOMPARE(record.stamp.tv_sec, sent.arrival.tv_sec);
         QCOMPARE(record.stamp.tv_nsec, sent.arrival.tv_nsec);
@@ -232,11 +234,11 @@ void TestCaptureFile::readsBackAsWritten()
         QCOMPARE(byteAt(ipHeader, 8), 64u);
         QCOMPARE(byteAt(ipHeader, 9), 17u);
         QCOMPARE(foldedSum(ipHeader), 0xffffu);
-        QCOMPARE(addressAt(ipHeader, 12), sent.source);
-        QCOMPARE(addressAt(ipHeader, 16), sent.destination);
+        QCOMPARE(addressAt(ipHeader, 12), *sent.sender.ipv4());
+        QCOMPARE(addressAt(ipHeader, 16), *sent.destination.ipv4());
 
         const std::string udp = packet.substr(20);
-        QCOMPARE(uint16At(udp, 0), unsigned(sent.sourcePort));
+        QCOMPARE(uint16At(udp, 0), unsigned(sent.sender.port()));
         QCOMPARE(uint16At(udp, 2), 7777u);
         QCOMPARE(uint16At(udp, 4), unsigned(8 + bytes.size()));
         QVERIFY(uint16At(udp, 6) != 0); // a checksum is given
@@ -291,6 +293,37 @@ void TestCaptureFile::oversizedPayloadThrowsAndWritesNothing()
     const Capture capture = readCapture(path);
     QCOMPARE(capture.records.size(), std::size_t(1));
     QCOMPARE(capture.records[0].packet.substr(28), std::string("next"));
+}
+
+// An IPv4-mapped sender is an IPv4 one; an IPv6 sender is passed over.
+void TestCaptureFile::onlyIpv4SendersAreWritten()
+{
+    in6_addr mapped{};
+    QCOMPARE(::inet_pton(AF_INET6, "::ffff:127.0.0.2", &mapped), 1);
+    in6_addr mappedLocal{};
+    QCOMPARE(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mappedLocal), 1);
+    const std::string path = m_folder.filePath("families.pcap").toStdString();
+    {
+        CaptureFile capture(path);
+        ReceivedDatagram fromIpv6 = datagram("six");
+        fromIpv6.sender = SocketAddress(in6addr_loopback, 40000);
+        fromIpv6.destination = SocketAddress(in6addr_loopback, 8888);
+        QVERIFY(capture.write(fromIpv6));
+        ReceivedDatagram fromMapped = datagram("mapped");
+        fromMapped.sender = SocketAddress(mapped, 40002);
+        fromMapped.destination = SocketAddress(mappedLocal, 8888);
+        QVERIFY(capture.write(fromMapped));
+        QVERIFY(capture.flush());
+        QVERIFY(!capture.failed());
+    }
+    const Capture capture = readCapture(path);
+    QCOMPARE(capture.records.size(), std::size_t(1));
+    const std::string &packet = capture.records[0].packet;
+    QCOMPARE(addressAt(packet, 12), address(127, 0, 0, 2));
+    QCOMPARE(addressAt(packet, 16), address(127, 0, 0, 1));
+    QCOMPARE(uint16At(packet, 20), 40002u);
+    QCOMPARE(uint16At(packet, 22), 8888u);
+    QCOMPARE(packet.substr(28), std::string("mapped"));
 }
 
 void TestCaptureFile::openingUnwritablePathThrows_data()
@@ -360,6 +393,9 @@ void TestCaptureFile::removedFileFailsAtFlush()
     QVERIFY(capture.failed());
     QCOMPARE(capture.error(), ENOENT);
     QVERIFY(!capture.write(datagram("spent")));
+    ReceivedDatagram fromIpv6 = datagram("spent");
+    fromIpv6.sender = SocketAddress(in6addr_loopback, 40000);
+    QVERIFY(!capture.write(fromIpv6));
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
 }
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,12 @@ char *toString(const EndpointCounters &c)
 
 namespace {
 
+SystemClock::time_point timePoint(const timespec &time)
+{
+    return SystemClock::time_point(std::chrono::duration_cast<SystemClock::duration>(
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
+
 // One datagram as the read handler saw it.
 struct Handled
 {
@@ -64,12 +71,13 @@ public:
     explicit TrafficRun(UdpServer &server)
         : m_server(server)
     {
-        m_server.setOnUDPRead([this](UdpServer &, std::string_view data,
-                                     const net::SocketHandle &b) {
+        m_server.setOnUDPRead([this](UdpServer &, const net::ReceivedDatagram &d) {
+            const std::string_view data = d.payload;
             std::uint32_t index = m_sendTimes.empty() ? 0 : std::uint32_t(m_sendTimes.size() - 1);
             if (data.size() >= sizeof index)
                 std::memcpy(&index, data.data(), sizeof index);
-            handled.push_back({index, data.size(), b.ArrivalTime, {}, b.DestinationIP});
+            handled.push_back(
+                {index, data.size(), timePoint(d.arrival), {}, d.destination.ipText()});
             handled.back().handlerDone = SystemClock::now();
         });
     }
@@ -177,6 +185,9 @@ private slots:
     void countsEveryDatagram();
     void resetCountsFromZero();
     void listenerCountsReceiveErrors();
+    void fieldsInOrder();
+    void arithmeticCoversEveryField();
+    void snapshotCoversEveryField();
 };
 
 void TestEndpointCounters::countsEveryDatagram_data()
@@ -300,7 +311,8 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
              0);
     net::HandOver handOver;
     net::Listener::Counts counts;
-    net::Listener listener(socket.get(), handOver, counts, UdpServer::BufferSize);
+    net::Listener listener(socket.get(), net::localPort(socket.get()), handOver, counts,
+                           UdpServer::BufferSize);
 
     constexpr std::uint64_t refusals = 3;
     for (std::uint64_t i = 1; i <= refusals; ++i) {
@@ -309,10 +321,67 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
         while (counts.receiveErrors < i && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
     }
-    listener.stop([](const net::Datagram &) {});
+    listener.stop([](const net::ReceivedDatagram &) {});
     QCOMPARE(counts.receiveErrors.load(), refusals);
     QCOMPARE(counts.received.load(), 0u);
     QCOMPARE(counts.ignoredEmpty.load(), 0u);
+}
+
+void TestEndpointCounters::fieldsInOrder()
+{
+    const std::vector<std::string> expected = {"received",    "receivedBytes", "droppedQueue",
+                                               "droppedLong", "ignoredEmpty",  "receiveErrors",
+                                               "sent",        "sentBytes",     "sendFailures"};
+    EndpointCounters counters;
+    std::uint64_t next = 1;
+    for (const net::CounterField &field : net::counterFields)
+        counters.*field.member = next++;
+
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> values;
+    net::forEachCounter(counters, [&](const char *name, std::uint64_t value) {
+        names.emplace_back(name);
+        values.push_back(value);
+    });
+    QVERIFY(names == expected);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        QCOMPARE(values[i], std::uint64_t(i + 1));
+    QCOMPARE(counters.received, 1u);
+    QCOMPARE(counters.droppedQueue, 3u);
+    QCOMPARE(counters.sendFailures, 9u);
+    // Nothing is kept beside the list.
+    QCOMPARE(sizeof(EndpointCounters), std::size(net::counterFields) * sizeof(std::uint64_t));
+}
+
+void TestEndpointCounters::arithmeticCoversEveryField()
+{
+    for (const net::CounterField &field : net::counterFields) {
+        EndpointCounters five, three, eight, two;
+        five.*field.member = 5;
+        three.*field.member = 3;
+        eight.*field.member = 8;
+        two.*field.member = 2;
+        QCOMPARE(five + three, eight);
+        QCOMPARE(five - three, two);
+        QCOMPARE(five - five, EndpointCounters());
+        QVERIFY(!(five == three));
+    }
+}
+
+void TestEndpointCounters::snapshotCoversEveryField()
+{
+    net::AtomicEndpointCounters counts;
+    std::uint64_t next = 1;
+#define TAMSEL_TEST_SET(name) net::AtomicEndpointCounters::add(counts.name, next++);
+    TAMSEL_ENDPOINT_COUNTERS(TAMSEL_TEST_SET)
+#undef TAMSEL_TEST_SET
+    const EndpointCounters now = counts.snapshot();
+    std::uint64_t expected = 1;
+    net::forEachCounter(now, [&](const char *, std::uint64_t value) {
+        QCOMPARE(value, expected);
+        ++expected;
+    });
+    QCOMPARE(expected, next);
 }
 
 QTEST_APPLESS_MAIN(TestEndpointCounters)

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <net/if.h>
+
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -15,6 +17,16 @@
 using namespace std::chrono_literals;
 using testing::LoopbackPeer;
 using SystemClock = std::chrono::system_clock;
+
+namespace {
+
+SystemClock::time_point timePoint(const timespec &time)
+{
+    return SystemClock::time_point(std::chrono::duration_cast<SystemClock::duration>(
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+} // namespace
 
 class TestReception : public QObject
 {
@@ -50,22 +62,30 @@ void TestReception::reportsDatagramAndDetails()
     for (std::size_t i = 0; i < payload.size(); ++i)
         payload[i] = char(i * 13 + 1);
 
+    const std::uint16_t port = net::localPort(socket.get());
     const auto before = SystemClock::now();
-    QVERIFY(peer.sendTo(net::localPort(socket.get()), payload));
+    QVERIFY(peer.sendTo(port, payload));
     QVERIFY(testing::readable(socket.get(), 2000ms));
     std::vector<char> buffer(std::size_t(bufferSize), '\0');
-    const net::Reception got = net::receiveDatagram(socket.get(), buffer);
+    const net::Reception got = net::receiveDatagram(socket.get(), buffer, port);
     const auto after = SystemClock::now();
 
     QCOMPARE(got.error, 0);
-    QCOMPARE(got.length, std::size_t(size));
-    const std::size_t kept = std::min(got.length, buffer.size());
+    const net::ReceivedDatagram &datagram = got.datagram;
+    QCOMPARE(datagram.wireLength, std::size_t(size));
+    const std::size_t kept = std::min(datagram.wireLength, buffer.size());
     QVERIFY(std::string(buffer.data(), kept) == payload.substr(0, kept));
-    QCOMPARE(got.sender.toString(), std::string("127.0.0.1"));
-    QCOMPARE(got.senderPort, peer.port());
-    QCOMPARE(got.destination.toString(), std::string("127.0.0.1"));
-    QVERIFY(got.arrival >= before);
-    QVERIFY(got.arrival <= after);
+    QCOMPARE(datagram.payload.data(), buffer.data());
+    QCOMPARE(datagram.payload.size(), kept);
+    QCOMPARE(datagram.sender.ipText(), std::string("127.0.0.1"));
+    QCOMPARE(datagram.PeerIP(), std::string("127.0.0.1"));
+    QCOMPARE(datagram.sender.port(), peer.port());
+    QCOMPARE(datagram.PeerPort(), peer.port());
+    QCOMPARE(datagram.destination.ipText(), std::string("127.0.0.1"));
+    QCOMPARE(datagram.destination.port(), port);
+    QCOMPARE(datagram.interfaceIndex, ::if_nametoindex("lo"));
+    QVERIFY(timePoint(datagram.arrival) >= before);
+    QVERIFY(timePoint(datagram.arrival) <= after);
     QCOMPARE(got.socketDrops, 0u);
     QVERIFY(!testing::readable(socket.get(), 0ms)); // consumed whole
 }
@@ -74,7 +94,7 @@ void TestReception::nothingWaitingIsEagain()
 {
     net::FileDescriptor socket = net::openBoundUdpSocket(0);
     char buffer[16];
-    const net::Reception got = net::receiveDatagram(socket.get(), buffer);
+    const net::Reception got = net::receiveDatagram(socket.get(), buffer, 0);
     QVERIFY(got.error == EAGAIN || got.error == EWOULDBLOCK);
 }
 
@@ -92,8 +112,8 @@ void TestReception::datagramsCarryTheDropCount()
     char buffer[64];
     int queued = 0;
     std::uint32_t carried = 0;
-    for (net::Reception got = net::receiveDatagram(socket.get(), buffer); got.error == 0;
-         got = net::receiveDatagram(socket.get(), buffer)) {
+    for (net::Reception got = net::receiveDatagram(socket.get(), buffer, port); got.error == 0;
+         got = net::receiveDatagram(socket.get(), buffer, port)) {
         ++queued;
         carried = got.socketDrops;
     }
@@ -103,7 +123,7 @@ void TestReception::datagramsCarryTheDropCount()
     // The next datagram to get in brings the count along.
     QVERIFY(peer.sendTo(port, "after"));
     QVERIFY(testing::readable(socket.get(), 2000ms));
-    const net::Reception after = net::receiveDatagram(socket.get(), buffer);
+    const net::Reception after = net::receiveDatagram(socket.get(), buffer, port);
     QCOMPARE(after.error, 0);
     QCOMPARE(after.socketDrops, dropped);
 }

@@ -35,8 +35,9 @@ struct Seen
 // Records every datagram handed to server.
 std::vector<Seen> &record(UdpServer &server, std::vector<Seen> &seen)
 {
-    server.setOnUDPRead([&seen](UdpServer &, std::string_view data, const net::SocketHandle &b) {
-        seen.push_back({std::string(data), b.PeerIP, b.PeerPort, std::this_thread::get_id()});
+    server.setOnUDPRead([&seen](UdpServer &, const net::ReceivedDatagram &d) {
+        seen.push_back(
+            {std::string(d.payload), d.PeerIP(), d.PeerPort(), std::this_thread::get_id()});
     });
     return seen;
 }
@@ -252,8 +253,8 @@ void TestUdpServer::deliversInOrderOneAtATime()
     UdpServer server;
     std::vector<std::string> got;
     bool nextWaiting = false;
-    server.setOnUDPRead([&](UdpServer &sender, std::string_view data, const net::SocketHandle &) {
-        got.emplace_back(data);
+    server.setOnUDPRead([&](UdpServer &sender, const net::ReceivedDatagram &d) {
+        got.emplace_back(d.payload);
         // Every datagram is queued already, yet the listener takes none while
         // this handler runs: no hand-over is announced.
         if (got.size() == 1)
@@ -275,9 +276,9 @@ void TestUdpServer::dropsReceiveErrorsAndHandlerFailures()
 {
     UdpServer server;
     std::vector<std::string> got;
-    server.setOnUDPRead([&](UdpServer &, std::string_view data, const net::SocketHandle &) {
-        got.emplace_back(data);
-        if (data == "throw")
+    server.setOnUDPRead([&](UdpServer &, const net::ReceivedDatagram &d) {
+        got.emplace_back(d.payload);
+        if (d.payload == "throw")
             throw std::runtime_error("handler failure");
     });
     server.setActive(true);
@@ -317,8 +318,8 @@ void TestUdpServer::stopDuringStream()
     constexpr int total = 20000;
     UdpServer server;
     std::vector<int> handled;
-    server.setOnUDPRead([&](UdpServer &, std::string_view data, const net::SocketHandle &) {
-        handled.push_back(std::stoi(std::string(data)));
+    server.setOnUDPRead([&](UdpServer &, const net::ReceivedDatagram &d) {
+        handled.push_back(std::stoi(std::string(d.payload)));
     });
     server.setActive(true);
     const std::uint16_t port = server.boundPort();

@@ -37,10 +37,9 @@ void TestUdpServerStress::openCloseUnderTraffic()
     {
         UdpServer server;
         server.setDefaultPort(port);
-        server.setOnUDPRead(
-            [&handled](UdpServer &, std::string_view data, const net::SocketHandle &) {
-                handled.push_back(std::stoi(std::string(data)));
-            });
+        server.setOnUDPRead([&handled](UdpServer &, const net::ReceivedDatagram &d) {
+            handled.push_back(std::stoi(std::string(d.payload)));
+        });
 
         std::atomic<bool> quit = false;
         std::thread sender([port, &quit] {

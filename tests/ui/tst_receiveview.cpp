@@ -16,12 +16,12 @@ namespace {
 
 void receive(TForm1 &form, const QString &text, std::uint16_t port)
 {
-    net::SocketHandle binding;
-    binding.PeerIP = "127.0.0.1";
-    binding.PeerPort = port;
     const QByteArray bytes = text.toUtf8();
-    form.IdUDPServer1UDPRead(form.IdUDPServer1, std::string_view(bytes.constData(), bytes.size()),
-                             binding);
+    net::ReceivedDatagram datagram;
+    datagram.payload = std::string_view(bytes.constData(), std::size_t(bytes.size()));
+    datagram.wireLength = datagram.payload.size();
+    datagram.sender = net::SocketAddress(net::Ipv4Address{{127, 0, 0, 1}}, port);
+    form.IdUDPServer1UDPRead(form.IdUDPServer1, datagram);
 }
 
 // The text of line l of datagram d, exactly length characters long when that
