@@ -5,6 +5,7 @@
 // datagrams shown per second, datagrams lost, the event loop's longest stall
 // and the window's memory while the receive log and peer list fill up, and
 // after both are cleared. Exits non-zero when a goal is missed.
+#include "app/exitline.h"
 #include "ui/application.h"
 #include "loopbacksender.h"
 #include "countedform.h"
@@ -95,7 +96,7 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
                     : "unpaced",
                 orderTemplate.seconds);
     resetPeakMemory();
-    form.resetStatistics();
+    form.statistics.reset();
     form.locprt->setText(QStringLiteral("0"));
     form.Button1->click();
     const std::uint16_t port = form.IdUDPServer1.boundPort();
@@ -161,8 +162,8 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
     result.seconds = lastArrival / 1000.0;
     form.Button6->click();
     form.showReceived();
-    result.accounted = form.statistics().counters.datagramsAccounted();
-    std::printf("%s\n", qPrintable(countersLine(form.statistics())));
+    result.accounted = form.statistics.figures().counters.datagramsAccounted();
+    std::printf("%s\n", qPrintable(exitLine(form.statistics.figures())));
 
     std::printf("RSS (s:KiB):");
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -249,15 +250,15 @@ int main(int argc, char **argv)
     // The same with arrival times shown and every datagram captured.
     QTemporaryDir captureDir;
     const QString capture = captureDir.filePath(QStringLiteral("flood.pcap"));
-    form.setTimestampsShown(true);
-    form.startCapture(capture);
+    form.arrivalTimes.setShown(true);
+    form.capture.start(capture);
     const RunResult pacedCaptured = run(form, sender, shown, "paced, times and capture on",
                                         {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
     met &= goal("paced, captured: none lost", pacedCaptured.sent == pacedCaptured.shown);
     met &= goal("paced, captured: every datagram in the file",
                 capturedRecords(capture) == pacedCaptured.sent);
     met &= boundedGoals(pacedCaptured, 250);
-    form.startCapture(capture);
+    form.capture.start(capture);
     const RunResult unpacedCaptured =
         run(form, sender, shown, "unpaced, times and capture on", {0, unpacedCount, 0, 120});
     const double capturedRate =
@@ -266,7 +267,7 @@ int main(int argc, char **argv)
     met &= goal("unpaced, captured: every datagram shown is in the file",
                 capturedRecords(capture) == unpacedCaptured.shown);
     met &= boundedGoals(unpacedCaptured, 250);
-    form.setTimestampsShown(false);
+    form.arrivalTimes.setShown(false);
 
     struct Heavy
     {

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "app/commandline.h"
+#include "app/exitline.h"
 #include "app/quitonsignal.h"
 #include "app/windowstart.h"
 #include "ui/application.h"
@@ -110,7 +111,7 @@ void printStatistics(TForm1 &form)
 {
     form.IdUDPServer1.setActive(false);
     form.showReceived();
-    print(countersLine(form.statistics()) + u'\n', stdout);
+    print(exitLine(form.statistics.figures()) + u'\n', stdout);
     std::fflush(stdout);
 }
 

@@ -23,17 +23,17 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
     if (options.hexDisplay)
         form.CheckBox2->setChecked(true);
     if (options.statistics)
-        form.setStatisticsShown(true);
+        form.statistics.setShown(true);
     if (options.timestamps)
-        form.setTimestampsShown(true);
+        form.arrivalTimes.setShown(true);
     // Capturing from before the endpoint opens, so that nothing is missed.
     if (!options.captureFile.isEmpty())
-        form.startCapture(options.captureFile);
+        form.failures.run([&] { form.capture.start(options.captureFile); });
     if (options.listenPort) {
         form.locprt->setText(QString::number(*options.listenPort));
         form.Button1Click();
     }
     if (options.repeatIntervalMs)
-        form.startRepeat(QString::number(*options.repeatIntervalMs),
-                         QString::number(options.repeatCount));
+        form.failures.run(
+            [&] { form.repeatSend.start(*options.repeatIntervalMs, options.repeatCount); });
 }

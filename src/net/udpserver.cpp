@@ -38,6 +38,7 @@ struct UdpServer::Impl
     int requestedQueue = RequestedReceiveBuffer;
     std::vector<SocketHandle> bindings;
     ReadEvent onRead;
+    std::vector<OpeningStep> openingSteps;
     HostLookup lookup = systemLookup;
     HandOver handOver;
     const HandOver::Runner runner = [this](const ReceivedDatagram &datagram) { handle(datagram); };
@@ -61,6 +62,8 @@ void UdpServer::Impl::open()
     binding.Port = static_cast<std::uint16_t>(defaultPort);
     FileDescriptor bound = openBoundUdpSocket(binding.Port, requestedQueue);
     setBroadcast(bound.get(), BroadcastEnabled);
+    for (const OpeningStep &step : openingSteps)
+        step(bound.get());
     const std::uint16_t boundPort = localPort(bound.get());
     // Nothing may fail once the listener runs: it counts from the start.
     counts.socketDrops = 0;
@@ -213,13 +216,21 @@ void UdpServer::setOnUDPRead(ReadEvent handler)
     d->onRead = std::move(handler);
 }
 
-void UdpServer::send(std::string_view host, std::int32_t port, std::string_view payload)
+SocketAddress UdpServer::send(std::string_view host, std::int32_t port, std::string_view payload)
 {
     assert(d->onOwnerThread());
     const Ipv4Address address = resolveHost(host, d->lookup);
     if (!Active())
         d->open();
-    d->sendCounted(address, static_cast<std::uint16_t>(port), payload);
+    const auto destinationPort = static_cast<std::uint16_t>(port);
+    d->sendCounted(address, destinationPort, payload);
+    return SocketAddress(address, destinationPort);
+}
+
+void UdpServer::addOpeningStep(OpeningStep step)
+{
+    assert(d->onOwnerThread());
+    d->openingSteps.push_back(std::move(step));
 }
 
 void UdpServer::setHostLookup(HostLookup lookup)

@@ -99,11 +99,17 @@ public:
 
     void setOnUDPRead(ReadEvent handler);
 
+    // Runs at each opening on the bound socket, before the listener starts:
+    // a socket option the user asked for, say. A step that throws fails the
+    // opening, which leaves the endpoint closed.
+    using OpeningStep = std::function<void(int socket)>;
+    void addOpeningStep(OpeningStep step);
+
     // Sends payload as one datagram to host:port (low 16 bits of port), from
     // the bound socket, opening the endpoint first when it is closed. The host
-    // is resolved before the endpoint is opened. Throws on every failure,
-    // including a short send.
-    void send(std::string_view host, std::int32_t port, std::string_view payload);
+    // is resolved before the endpoint is opened. Returns where it went; throws
+    // on every failure, including a short send.
+    SocketAddress send(std::string_view host, std::int32_t port, std::string_view payload);
 
     // The look-up that send uses for names; the system resolver by default.
     void setHostLookup(HostLookup lookup);

@@ -7,6 +7,11 @@
 
 #include <QIcon>
 
+QString applicationTitle()
+{
+    return QStringLiteral("TamselUDP测试软件");
+}
+
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 
+// The program's name on its window, its boxes and the taskbar.
+QString applicationTitle();
+
 // The application object: sets the title and icon, and reports any exception
 // that escapes an event handler in the error box instead of ending the program.
 class Application : public QApplication

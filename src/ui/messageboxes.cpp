@@ -3,6 +3,8 @@
 
 #include "ui/messageboxes.h"
 
+#include "ui/application.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,11 +12,6 @@
 #include <QScreen>
 
 #include <exception>
-
-QString applicationTitle()
-{
-    return QStringLiteral("TamselUDP测试软件");
-}
 
 namespace {
 
@@ -53,4 +50,10 @@ void runReportingErrors(const std::function<void()> &action)
     } catch (...) {
         showErrorBox(QStringLiteral("Unknown error"));
     }
+}
+
+void FailureBox::report(const QString &cause)
+{
+    Q_UNUSED(cause);
+    showFailureBox(OperationFailed);
 }

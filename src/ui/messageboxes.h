@@ -3,12 +3,11 @@
 
 #pragma once
 
+#include "ui/failurerule.h"
+
 #include <QString>
 
 #include <functional>
-
-// The program's name on its window, its boxes and the taskbar.
-QString applicationTitle();
 
 // The box in which a failed action tells the user so: no icon, one "OK" that
 // Enter and Esc also press, centred on the screen, modal. Returns when closed.
@@ -20,3 +19,10 @@ void showErrorBox(const QString &text);
 
 // Runs action; whatever it throws ends up in the error box.
 void runReportingErrors(const std::function<void()> &action);
+
+// The window's failure rule: "操作失败！" in the failure box, nothing more.
+class FailureBox : public FailureRule
+{
+public:
+    void report(const QString &cause) override;
+};

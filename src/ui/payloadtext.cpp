@@ -162,16 +162,3 @@ QString logText(const QByteArray &payload, PayloadForm form)
 {
     return form == PayloadForm::Hex ? QString::fromLatin1(StrToHex(payload)) : textOf(payload);
 }
-
-QString peerEntry(const std::string &ip, std::uint16_t port)
-{
-    return QString::fromStdString(ip) + QLatin1Char(':') + QString::number(port);
-}
-
-Destination splitPeerEntry(const QString &entry)
-{
-    const qsizetype colon = entry.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return {QString(), entry};
-    return {entry.left(colon), entry.mid(colon + 1)};
-}

@@ -33,15 +33,3 @@ inline constexpr int MostMarksShown = 8;
 // - a character keeps its first MostMarksShown combining marks; the rest of
 //   the run shows as "<+N marks>".
 QString logText(const QByteArray &payload, PayloadForm form);
-
-// "address:port", the text of a peer entry.
-QString peerEntry(const std::string &ip, std::uint16_t port);
-
-// The two halves of a peer entry around its first ':' (the whole entry is
-// the port when there is none).
-struct Destination
-{
-    QString host;
-    QString port;
-};
-Destination splitPeerEntry(const QString &entry);

@@ -31,7 +31,7 @@ RepeatTimer::RepeatTimer(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &RepeatTimer::onTimeout);
 }
 
-bool RepeatTimer::start(int intervalMs, qint64 count)
+bool RepeatTimer::start(qint64 intervalMs, qint64 count)
 {
     if (intervalMs < MinimumInterval || intervalMs > MaximumInterval || count < 0)
         return false;

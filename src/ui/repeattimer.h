@@ -34,7 +34,7 @@ public:
     // going is stopped first, with its finished(). Returns false, changing
     // nothing, when intervalMs lies outside MinimumInterval..MaximumInterval
     // or count is negative.
-    bool start(int intervalMs, qint64 count);
+    bool start(qint64 intervalMs, qint64 count);
     // Ends the run at once; finished() follows before stop() returns. Safe in
     // a beat() handler. Does nothing when no run is going.
     void stop();

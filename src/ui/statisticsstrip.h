@@ -3,16 +3,16 @@
 
 #pragma once
 
-#include "net/endpointcounters.h"
-
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
+class Statistics;
 
-// What the window shows of its counts, below its bottom strip: received,
-// shown, the receive rate, every kind of drop, sent, and the progress of a
-// repeated send.
+// Shows the statistics below the window's bottom strip while they are to be
+// shown: the window grows by the strip's height, so nothing else moves. Its
+// 清零 resets them.
 class StatisticsStrip : public QWidget
 {
     Q_OBJECT
@@ -20,35 +20,23 @@ class StatisticsStrip : public QWidget
 public:
     static constexpr int Height = 41;
 
-    struct Figures
-    {
-        net::EndpointCounters counters;
-        qint64 shownLines = 0;
-        double receivedPerSecond = 0;
-        bool repeating = false;
-        qint64 beatsSent = 0;
-        qint64 beatsTotal = 0; // 0: until stopped
-    };
+    // window is the top-level widget whose height the strip adds to.
+    StatisticsStrip(Statistics &statistics, QWidget *window);
 
-    explicit StatisticsStrip(QWidget *parent = nullptr);
-
-    void showFigures(const Figures &figures);
+    // Shows the figures as they are now.
+    void refresh();
 
     QLabel *receivedLabel() const { return m_received; }
     QLabel *droppedLabel() const { return m_dropped; }
     QPushButton *resetButton() const { return m_reset; }
 
-signals:
-    void resetRequested();
-
 private:
+    void place(bool shown);
+
+    Statistics &m_statistics;
+    QWidget *m_window;
     QLabel *m_received;
     QLabel *m_dropped;
     QPushButton *m_reset;
+    QTimer m_refresh;
 };
-
-// The two lines of the strip, for the given figures.
-QString receivedLine(const StatisticsStrip::Figures &figures);
-QString droppedAndSentLine(const StatisticsStrip::Figures &figures);
-// The counts as one line of key=value pairs, for standard output at exit.
-QString countersLine(const StatisticsStrip::Figures &figures);

@@ -3,28 +3,16 @@
 
 #include "ui/udpendpoint.h"
 
-#include <QFile>
-
-namespace {
-
-// Records reach the disk at least this often.
-constexpr int CaptureFlushMs = 1000;
-
-} // namespace
-
 UdpEndpoint::UdpEndpoint(QObject *parent)
     : QObject(parent)
     , m_handOver(m_server.handOverFd(), QSocketNotifier::Read)
 {
     m_server.setOnUDPRead([this](net::UdpServer &, const net::ReceivedDatagram &datagram) {
-        if (m_capture)
-            capture(datagram);
+        emit received(datagram);
         emit UDPRead(*this, datagram);
     });
     connect(&m_handOver, &QSocketNotifier::activated, this,
             [this] { m_server.runPendingHandOver(); });
-    m_captureFlush.setInterval(CaptureFlushMs);
-    connect(&m_captureFlush, &QTimer::timeout, this, &UdpEndpoint::flushCapture);
 }
 
 UdpEndpoint::~UdpEndpoint()
@@ -40,37 +28,11 @@ void UdpEndpoint::setActive(bool active)
 {
     m_server.setActive(active);
     if (!active)
-        stopCapture();
+        emit closed();
 }
 
-void UdpEndpoint::startCapture(const QString &path)
+void UdpEndpoint::send(std::string_view host, std::int32_t port, std::string_view payload)
 {
-    auto file = std::make_unique<net::CaptureFile>(QFile::encodeName(path).toStdString());
-    m_capture = std::move(file);
-    m_captureFlush.start();
-}
-
-void UdpEndpoint::stopCapture()
-{
-    m_captureFlush.stop();
-    m_capture.reset();
-}
-
-void UdpEndpoint::capture(const net::ReceivedDatagram &datagram)
-{
-    if (!m_capture->write(datagram))
-        failCapture();
-}
-
-void UdpEndpoint::flushCapture()
-{
-    if (m_capture && !m_capture->flush())
-        failCapture();
-}
-
-void UdpEndpoint::failCapture()
-{
-    stopCapture();
-    // A box opened inside a hand-over would hold up the listener.
-    QMetaObject::invokeMethod(this, &UdpEndpoint::captureFailed, Qt::QueuedConnection);
+    const net::SocketAddress destination = m_server.send(host, port, payload);
+    emit sent(payload, destination);
 }

@@ -3,22 +3,19 @@
 
 #pragma once
 
-#include "net/capturefile.h"
 #include "net/receiveddatagram.h"
 #include "net/udpserver.h"
 
 #include <QObject>
 #include <QSocketNotifier>
-#include <QTimer>
 
-#include <memory>
 #include <string_view>
 
 // The UDP endpoint as the window sees it: a net::UdpServer together with its
 // bridge into Qt's event loop. Whenever the loop runs (modal boxes' loops
-// included), waiting hand-overs are taken and each datagram is emitted as
-// UDPRead on this object's thread, one at a time and in order of receipt.
-// While a capture runs, each datagram is first written to its file.
+// included), waiting hand-overs are taken and each datagram is emitted, on
+// this object's thread, one at a time and in order of receipt: first to the
+// observers (received), then as UDPRead.
 class UdpEndpoint : public QObject
 {
     Q_OBJECT
@@ -31,12 +28,15 @@ public:
     std::int32_t DefaultPort() const { return m_server.DefaultPort(); }
     void setDefaultPort(std::int32_t port) { m_server.setDefaultPort(port); }
     bool Active() const { return m_server.Active(); }
-    // Closing also ends a capture.
+    // false emits closed() once the endpoint is closed.
     void setActive(bool active);
 
-    void send(std::string_view host, std::int32_t port, std::string_view payload)
+    // Sends as net::UdpServer::send does, then tells the observers (sent).
+    void send(std::string_view host, std::int32_t port, std::string_view payload);
+    // See net::UdpServer::addOpeningStep.
+    void addOpeningStep(net::UdpServer::OpeningStep step)
     {
-        m_server.send(host, port, payload);
+        m_server.addOpeningStep(std::move(step));
     }
 
     std::uint16_t boundPort() const { return m_server.boundPort(); }
@@ -45,29 +45,17 @@ public:
     net::EndpointCounters counters() const { return m_server.counters(); }
     void resetCounters() { m_server.resetCounters(); }
 
-    // Writes every datagram received from now on to a pcap file at path,
-    // until stopCapture(), the endpoint's closing or a failed write. Throws
-    // std::system_error, changing nothing, when the file cannot be made.
-    void startCapture(const QString &path);
-    void stopCapture();
-    bool capturing() const { return m_capture != nullptr; }
-
 signals:
     // The record and its payload are the endpoint's and are valid only while
     // the connected slots run; a slot must not close the endpoint.
+    void received(const net::ReceivedDatagram &datagram);
     void UDPRead(UdpEndpoint &sender, const net::ReceivedDatagram &datagram);
-    // The capture file could not be written; the capture has ended. Emitted
-    // from the event loop, never from inside a hand-over.
-    void captureFailed();
+    // A datagram went out to destination; payload is valid while the slots run.
+    void sent(std::string_view payload, const net::SocketAddress &destination);
+    void closed();
 
 private:
-    void capture(const net::ReceivedDatagram &datagram);
-    void flushCapture();
-    void failCapture();
-
     net::UdpServer m_server;
-    std::unique_ptr<net::CaptureFile> m_capture;
-    QTimer m_captureFlush;
     // Declared after the server, so it goes first.
     QSocketNotifier m_handOver;
 };

@@ -3,19 +3,19 @@
 
 #include "ui/udpmainu.h"
 
-#include "ui/messageboxes.h"
+#include "ui/application.h"
+#include "ui/boxinteger.h"
+#include "ui/featuremenu.h"
 #include "ui/payloadtext.h"
+#include "ui/peerentry.h"
 #include "ui/receiveview.h"
-#include "ui/repeatdialog.h"
-#include "ui/repeattimer.h"
 #include "ui/sendbox.h"
+#include "ui/statisticsstrip.h"
 
-#include "net/integertext.h"
+#include "net/receiveddatagram.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QMenu>
-#include <QSaveFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,33 +27,10 @@
 #include <QVBoxLayout>
 
 #include <limits>
-#include <stdexcept>
 
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-const QString OperationFailed = QStringLiteral("操作失败！");
-
-// The user's actions that can fail run whole under this: any failure skips
-// the steps after it and ends in the failure box, with no detail.
-template <typename Action>
-void runOrShowFailure(Action action)
-{
-    try {
-        action();
-    } catch (...) {
-        showFailureBox(OperationFailed);
-    }
-}
-
-std::int32_t integerOf(const QString &text)
-{
-    const auto port = net::integerFromText(text.toLocal8Bit().toStdString());
-    if (!port)
-        throw std::invalid_argument("not an integer");
-    return *port;
-}
 
 PayloadForm formOf(const QCheckBox *hexBox)
 {
@@ -148,6 +125,14 @@ void setGroupMargins(QLayout *layout)
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
+    , statistics({[this] { return IdUDPServer1.counters(); },
+                  [this] { IdUDPServer1.resetCounters(); },
+                  [this] { return m_received->log().shownEntries(); }})
+    , arrivalTimes(logFormat)
+    , capture(IdUDPServer1, failures)
+    , logSaver([this] { return revmemo->document()->toRawText(); })
+    , repeatSend([this] { sendFromBox(); }, failures)
+    , m_features({&statistics, &arrivalTimes, &capture, &logSaver, &repeatSend})
 {
     setWindowTitle(applicationTitle());
     setFont(windowFont());
@@ -202,16 +187,15 @@ TForm1::TForm1(QWidget *parent)
     CheckBox2 = makeCheckBox(Panel3, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
 
     m_received = new ReceiveView(revmemo, ListBox1, this);
-    statisticsStrip = new StatisticsStrip(this);
-    statisticsStrip->hide();
-    m_repeat = new RepeatTimer(this);
+    statisticsStrip = new StatisticsStrip(statistics, this);
+    statistics.addNote([this] { return repeatSend.progressNote(); });
 
     nameControls();
     describeForAssistiveTools();
     layOut();
     setUpTabOrder();
     connectHandlers();
-    connectAdditions();
+    offerMenus();
     rip->setFocus();
 }
 
@@ -347,7 +331,8 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    m_repeat->stop();
+    for (Feature *feature : m_features)
+        feature->close();
     QWidget::closeEvent(event);
 }
 
@@ -363,8 +348,8 @@ void TForm1::Button2Click()
 
 void TForm1::Button1Click()
 {
-    runOrShowFailure([this] {
-        IdUDPServer1.setDefaultPort(integerOf(locprt->text()));
+    failures.run([this] {
+        IdUDPServer1.setDefaultPort(integerOfBox(locprt->text()));
         IdUDPServer1.setActive(true);
         locip->setEnabled(false);
         locprt->setEnabled(false);
@@ -373,7 +358,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button6Click()
 {
-    runOrShowFailure([this] {
+    failures.run([this] {
         IdUDPServer1.setActive(false);
         locip->setEnabled(true);
         locprt->setEnabled(true);
@@ -382,13 +367,13 @@ void TForm1::Button6Click()
 
 void TForm1::Button3Click()
 {
-    runOrShowFailure([this] { sendFromBox(); });
+    failures.run([this] { sendFromBox(); });
 }
 
 void TForm1::sendFromBox()
 {
-    const QByteArray payload = sendPayload(sndmemo->text(), formOf(CheckBox1));
-    const std::int32_t port = integerOf(rprt->text());
+    const QByteArray payload = payloadEncoder.encode(sndmemo->text(), formOf(CheckBox1));
+    const std::int32_t port = integerOfBox(rprt->text());
     const std::string host = rip->text().toLocal8Bit().toStdString();
     IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));
 }
@@ -400,11 +385,7 @@ void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagra
         return;
     try {
         m_received->addPeer(peerEntry(AData.PeerIP(), AData.PeerPort()));
-        const QByteArray payload(AData.payload.data(), qsizetype(AData.payload.size()));
-        QString line = logText(payload, formOf(CheckBox2));
-        if (m_timestamps)
-            line.prepend(m_arrivalStamp(AData.arrival));
-        m_received->addLine(line);
+        m_received->addLine(logFormat.line(AData, formOf(CheckBox2)));
     } catch (...) {
         // A datagram that cannot be shown is dropped.
     }
@@ -436,203 +417,30 @@ void TForm1::Button5Click()
     m_received->clearPeers();
 }
 
-// What the window offers beyond its controls: the statistics strip, arrival
-// times, capture, saving the log and the repeated send. All start off.
-
-namespace {
-
-// Refreshing the statistics more often would cost more than it tells.
-constexpr int StatisticsRefreshMs = 250;
-
-} // namespace
-
-void TForm1::connectAdditions()
+// Each box's menu keeps its own entries and adds what the features offer.
+void TForm1::offerMenus()
 {
-    m_clock.start();
-    m_statisticsRefresh.setInterval(StatisticsRefreshMs);
-    connect(&m_statisticsRefresh, &QTimer::timeout, this, &TForm1::refreshStatistics);
-    connect(statisticsStrip, &StatisticsStrip::resetRequested, this, &TForm1::resetStatistics);
-    connect(&IdUDPServer1, &UdpEndpoint::captureFailed, this,
-            [] { showFailureBox(OperationFailed); });
-    connect(m_repeat, &RepeatTimer::beat, this, &TForm1::repeatBeat);
-
-    revmemo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(revmemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        std::unique_ptr<QMenu> menu(makeLogMenu());
-        menu->exec(revmemo->viewport()->mapToGlobal(at));
-    });
-    sndmemo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(sndmemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        std::unique_ptr<QMenu> menu(makeSendMenu());
-        menu->exec(sndmemo->viewport()->mapToGlobal(at));
-    });
-}
-
-QMenu *TForm1::makeLogMenu()
-{
-    QMenu *menu = revmemo->createStandardContextMenu();
-    menu->addSeparator();
-    QAction *statistics = menu->addAction(QStringLiteral("显示统计"));
-    statistics->setCheckable(true);
-    statistics->setChecked(statisticsShown());
-    connect(statistics, &QAction::toggled, this, &TForm1::setStatisticsShown);
-    QAction *times = menu->addAction(QStringLiteral("显示时间"));
-    times->setCheckable(true);
-    times->setChecked(m_timestamps);
-    connect(times, &QAction::toggled, this, &TForm1::setTimestampsShown);
-    menu->addSeparator();
-    if (IdUDPServer1.capturing())
-        connect(menu->addAction(QStringLiteral("停止捕获")), &QAction::triggered, this,
-                &TForm1::stopCapture);
-    else
-        connect(menu->addAction(QStringLiteral("开始捕获…")), &QAction::triggered, this,
-                &TForm1::askToCapture);
-    connect(menu->addAction(QStringLiteral("保存日志…")), &QAction::triggered, this,
-            &TForm1::askToSaveLog);
-    return menu;
-}
-
-QMenu *TForm1::makeSendMenu()
-{
-    QMenu *menu = sndmemo->createStandardContextMenu();
-    menu->addSeparator();
-    if (repeating())
-        connect(menu->addAction(QStringLiteral("停止定时发送")), &QAction::triggered, this,
-                &TForm1::stopRepeat);
-    else
-        connect(menu->addAction(QStringLiteral("定时发送…")), &QAction::triggered, this,
-                &TForm1::askToRepeat);
-    return menu;
-}
-
-bool TForm1::statisticsShown() const
-{
-    return !statisticsStrip->isHidden();
-}
-
-// The strip goes below the bottom strip and the window grows by its height,
-// so every other control keeps its place and size.
-void TForm1::setStatisticsShown(bool shown)
-{
-    if (shown == statisticsShown())
-        return;
-    statisticsStrip->setVisible(shown);
-    const int change = shown ? StatisticsStrip::Height : -StatisticsStrip::Height;
-    resize(width(), height() + change);
-    if (shown) {
-        refreshStatistics();
-        m_statisticsRefresh.start();
-    } else {
-        m_statisticsRefresh.stop();
+    const std::pair<QWidget *, MenuHost> hosts[] = {{revmemo, MenuHost::ReceiveLog},
+                                                    {sndmemo, MenuHost::SendBox},
+                                                    {GroupBox1, MenuHost::Settings}};
+    for (const auto &[widget, host] : hosts) {
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, widget, host](const QPoint &at) {
+                    std::unique_ptr<QMenu> menu(makeMenu(host));
+                    if (menu->isEmpty())
+                        return;
+                    const auto *area = qobject_cast<QAbstractScrollArea *>(widget);
+                    menu->exec((area ? area->viewport() : widget)->mapToGlobal(at));
+                });
     }
 }
 
-StatisticsStrip::Figures TForm1::statistics() const
+QMenu *TForm1::makeMenu(MenuHost host)
 {
-    StatisticsStrip::Figures figures;
-    figures.counters = IdUDPServer1.counters();
-    figures.shownLines = m_received->log().shownEntries() - m_shownAtReset;
-    figures.receivedPerSecond = m_receiveRate.perSecond();
-    figures.repeating = repeating();
-    figures.beatsSent = m_repeat->fired();
-    figures.beatsTotal = m_repeat->total();
-    return figures;
-}
-
-void TForm1::refreshStatistics()
-{
-    StatisticsStrip::Figures figures = statistics();
-    m_receiveRate.add(m_clock.elapsed(), figures.counters.received);
-    figures.receivedPerSecond = m_receiveRate.perSecond();
-    statisticsStrip->showFigures(figures);
-}
-
-void TForm1::resetStatistics()
-{
-    IdUDPServer1.resetCounters();
-    m_shownAtReset = m_received->log().shownEntries();
-    m_receiveRate.clear();
-    if (statisticsShown())
-        refreshStatistics();
-}
-
-void TForm1::startCapture(const QString &path)
-{
-    runOrShowFailure([&] { IdUDPServer1.startCapture(path); });
-}
-
-void TForm1::stopCapture()
-{
-    IdUDPServer1.stopCapture();
-}
-
-void TForm1::askToCapture()
-{
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("开始捕获"), QString(),
-                                                      QStringLiteral("pcap (*.pcap);;* (*)"));
-    if (!path.isEmpty())
-        startCapture(path);
-}
-
-void TForm1::saveLog(const QString &path)
-{
-    runOrShowFailure([&] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot open");
-        // The raw text: toPlainText() would turn no-break spaces into spaces.
-        QString text = revmemo->document()->toRawText();
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        file.write(text.toUtf8());
-        if (!file.commit())
-            throw std::runtime_error("cannot write");
-    });
-}
-
-void TForm1::askToSaveLog()
-{
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存日志"), QString(),
-                                                      QStringLiteral("文本 (*.txt);;* (*)"));
-    if (!path.isEmpty())
-        saveLog(path);
-}
-
-void TForm1::startRepeat(const QString &intervalText, const QString &countText)
-{
-    runOrShowFailure([&] {
-        const std::int64_t interval = integerOf(intervalText);
-        const std::int64_t count = integerOf(countText);
-        if (interval < RepeatTimer::MinimumInterval || interval > RepeatTimer::MaximumInterval)
-            throw std::out_of_range("interval");
-        if (!m_repeat->start(int(interval), count))
-            throw std::out_of_range("count");
-    });
-}
-
-void TForm1::stopRepeat()
-{
-    m_repeat->stop();
-}
-
-bool TForm1::repeating() const
-{
-    return m_repeat->isActive();
-}
-
-void TForm1::askToRepeat()
-{
-    RepeatDialog dialog(this);
-    if (dialog.exec() == QDialog::Accepted)
-        startRepeat(dialog.intervalEdit()->text(), dialog.countEdit()->text());
-}
-
-// Each beat sends what 发送 would send now; the first failure ends the repeat.
-void TForm1::repeatBeat()
-{
-    try {
-        sendFromBox();
-    } catch (...) {
-        m_repeat->stop();
-        showFailureBox(OperationFailed);
-    }
+    QMenu *menu = host == MenuHost::ReceiveLog ? revmemo->createStandardContextMenu()
+        : host == MenuHost::SendBox            ? sndmemo->createStandardContextMenu()
+                                               : new QMenu(this);
+    addFeatureEntries(menu, m_features, host, this, failures);
+    return menu;
 }

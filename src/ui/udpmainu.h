@@ -3,16 +3,19 @@
 
 #pragma once
 
-#include "ui/arrivalstamp.h"
+#include "ui/arrivaltimes.h"
+#include "ui/capture.h"
 #include "ui/hexcodec.h"
-#include "ui/ratemeter.h"
-#include "ui/statisticsstrip.h"
+#include "ui/loglineformat.h"
+#include "ui/logsaver.h"
+#include "ui/messageboxes.h"
+#include "ui/payloadencoder.h"
+#include "ui/repeatsend.h"
+#include "ui/statistics.h"
 #include "ui/udpendpoint.h"
 
 #include "net/ipwatch.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -25,8 +28,8 @@ class QSplitter;
 class QListView;
 class QMenu;
 class ReceiveView;
-class RepeatTimer;
 class SendBox;
+class StatisticsStrip;
 
 // The main window: the UDP endpoint's controls, the send box, the receive log
 // and the list of senders.
@@ -84,28 +87,21 @@ public slots:
     void showReceived();
 
 public:
-    // What the window adds to its controls, each off until asked for.
-    void setStatisticsShown(bool shown);
-    bool statisticsShown() const;
-    void setTimestampsShown(bool shown) { m_timestamps = shown; }
-    bool timestampsShown() const { return m_timestamps; }
-    // Each of these ends in the failure box when it fails, changing nothing.
-    void startCapture(const QString &path);
-    void stopCapture();
-    void saveLog(const QString &path);
-    void startRepeat(const QString &intervalText, const QString &countText);
-    void stopRepeat();
-    bool repeating() const;
-
-    // The counts as the statistics strip shows them, taken now.
-    StatisticsStrip::Figures statistics() const;
-    void resetStatistics();
-
-    // The context menus of the receive log and the send box; the caller owns them.
-    QMenu *makeLogMenu();
-    QMenu *makeSendMenu();
-
+    // Beside the window's controls. Each feature starts off and offers its
+    // entries on the menus; a new one is one member here and one line in
+    // the list of features.
+    FailureBox failures;
+    LogLineFormat logFormat;
+    PayloadEncoder payloadEncoder;
+    Statistics statistics;
+    ArrivalTimes arrivalTimes;
+    Capture capture;
+    LogSaver logSaver;
+    RepeatSend repeatSend;
     StatisticsStrip *statisticsStrip = nullptr;
+
+    // The context menu of host as it opens now; the caller owns it.
+    QMenu *makeMenu(MenuHost host);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -117,23 +113,12 @@ private:
     void layOut();
     void setUpTabOrder();
     void connectHandlers();
-    void connectAdditions();
+    void offerMenus();
     void sendFromBox();
-    void repeatBeat();
-    void refreshStatistics();
-    void askToSaveLog();
-    void askToCapture();
-    void askToRepeat();
 
     ReceiveView *m_received = nullptr;
+    QList<Feature *> m_features;
     bool m_shown = false;
-    bool m_timestamps = false;
-    ArrivalStamp m_arrivalStamp;
-    RepeatTimer *m_repeat = nullptr;
-    QTimer m_statisticsRefresh;
-    QElapsedTimer m_clock;
-    RateMeter m_receiveRate;
-    qint64 m_shownAtReset = 0;
 };
 
 extern TForm1 *Form1;

@@ -64,6 +64,7 @@ private slots:
     void openingTwiceKeepsThePort();
     void closingClosedDoesNothing();
     void reopeningOnAnotherPortFreesTheFirst();
+    void openingStepsRunAtEachOpeningAndCanFailIt();
 
     void deliversBySize_data();
     void deliversBySize();
@@ -171,6 +172,30 @@ void TestUdpServer::openingTwiceKeepsThePort()
     QCOMPARE(server.boundPort(), first);
     QCOMPARE(server.Bindings().size(), 1u);
     QCOMPARE(server.Bindings()[0].Port, 0);
+}
+
+void TestUdpServer::openingStepsRunAtEachOpeningAndCanFailIt()
+{
+    UdpServer server;
+    std::vector<int> sockets;
+    bool refuse = false;
+    server.addOpeningStep([&](int socket) {
+        sockets.push_back(socket);
+        if (refuse)
+            throw SocketError(EINVAL, "refused");
+    });
+    server.setActive(true);
+    server.setActive(false);
+    server.setActive(true);
+    QCOMPARE(sockets.size(), 2u);
+    QVERIFY(sockets[1] >= 0);
+    server.setActive(false);
+
+    refuse = true;
+    const int descriptors = testing::countEntries("/proc/self/fd");
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.setActive(true));
+    QVERIFY(!server.Active());
+    QCOMPARE(testing::countEntries("/proc/self/fd"), descriptors);
 }
 
 void TestUdpServer::closingClosedDoesNothing()

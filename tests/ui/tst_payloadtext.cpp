@@ -3,6 +3,7 @@
 
 #include "windowtestmain.h"
 #include "ui/payloadtext.h"
+#include "ui/peerentry.h"
 #include "ui/udpmainu.h"
 
 #include <QGlyphRun>

@@ -1,14 +1,19 @@
 // SPDX-FileCopyrightText: 2026 TamselUDP developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-// What the window offers beyond its first controls: statistics, arrival
+// The features beside the window: statistics, arrival
 // times, capture, saving the log and the repeated send.
 #include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "formfixture.h"
 #include "loopback.h"
 
+#include "app/exitline.h"
+#include "ui/numbersdialog.h"
+#include "ui/statisticsstrip.h"
+
 #include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -55,6 +60,26 @@ QAction *actionNamed(const QMenu &menu, const QString &text)
     return nullptr;
 }
 
+// Runs what a menu entry does, under the window's failure rule, as the menu does.
+void runAsMenuEntry(TForm1 &form, const std::function<void()> &action)
+{
+    form.failures.run(action);
+}
+
+// Picks 定时发送… from the send box's menu and answers its dialog with texts.
+void askToRepeat(TForm1 &form, const QString &interval, const QString &count)
+{
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<NumbersDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->edit(0)->setText(interval);
+        dialog->edit(1)->setText(count);
+        dialog->accept();
+    });
+    std::unique_ptr<QMenu> menu(form.makeMenu(MenuHost::SendBox));
+    actionNamed(*menu, QStringLiteral("定时发送…"))->trigger();
+}
+
 // Runs the event loop until a datagram waits at peer, then takes it.
 std::optional<Received> receiveWhileRunning(const LoopbackPeer &peer)
 {
@@ -81,7 +106,7 @@ bool shownLines(TForm1 &form, qint64 lines)
     return QTest::qWaitFor(
         [&] {
             form.showReceived();
-            return form.statistics().shownLines >= lines;
+            return form.statistics.figures().shownLines >= lines;
         },
         5000);
 }
@@ -117,7 +142,7 @@ QList<CapturedRecord> readCapture(const QString &path)
 
 } // namespace
 
-class TestAdditions : public QObject
+class TestFeatures : public QObject
 {
     Q_OBJECT
 
@@ -133,10 +158,10 @@ private slots:
     void everythingIsOffAtStart()
     {
         auto fresh = makeForm();
-        QVERIFY(!fresh->statisticsShown());
-        QVERIFY(!fresh->timestampsShown());
-        QVERIFY(!fresh->repeating());
-        QVERIFY(!fresh->IdUDPServer1.capturing());
+        QVERIFY(!fresh->statistics.shown());
+        QVERIFY(!fresh->arrivalTimes.shown());
+        QVERIFY(!fresh->repeatSend.active());
+        QVERIFY(!fresh->capture.active());
         QCOMPARE(fresh->size(), QSize(688, 446));
     }
 
@@ -144,21 +169,21 @@ private slots:
     {
         const QSize before = m_form->size();
         const Geometries geometries = controlGeometries(*m_form);
-        m_form->setStatisticsShown(true);
+        m_form->statistics.setShown(true);
         QTRY_COMPARE(m_form->size(), before + QSize(0, StatisticsStrip::Height));
         QTRY_COMPARE(controlGeometries(*m_form), geometries);
         QVERIFY(m_form->statisticsStrip->isVisible());
         QCOMPARE(m_form->statisticsStrip->geometry().top(),
                  m_form->Panel1->geometry().bottom() + 1);
 
-        m_form->setStatisticsShown(false);
+        m_form->statistics.setShown(false);
         QTRY_COMPARE(m_form->size(), before);
         QTRY_COMPARE(controlGeometries(*m_form), geometries);
     }
 
     void logMenuKeepsStandardEntries()
     {
-        std::unique_ptr<QMenu> menu(m_form->makeLogMenu());
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::ReceiveLog));
         const QStringList texts = actionTexts(*menu);
         QVERIFY(texts.filter(QStringLiteral("Copy")).size()
                     + texts.filter(QStringLiteral("复制")).size()
@@ -171,11 +196,11 @@ private slots:
             QVERIFY2(texts.contains(ours), qPrintable(ours));
 
         actionNamed(*menu, QStringLiteral("显示统计"))->trigger();
-        QVERIFY(m_form->statisticsShown());
-        std::unique_ptr<QMenu> again(m_form->makeLogMenu());
+        QVERIFY(m_form->statistics.shown());
+        std::unique_ptr<QMenu> again(m_form->makeMenu(MenuHost::ReceiveLog));
         QVERIFY(actionNamed(*again, QStringLiteral("显示统计"))->isChecked());
 
-        std::unique_ptr<QMenu> send(m_form->makeSendMenu());
+        std::unique_ptr<QMenu> send(m_form->makeMenu(MenuHost::SendBox));
         QVERIFY(actionTexts(*send).contains(QStringLiteral("定时发送…")));
     }
 
@@ -186,7 +211,7 @@ private slots:
             QVERIFY(peer.sendTo(m_port, "datagram"));
         QVERIFY(peer.sendTo(m_port, ""));
         QVERIFY(peer.sendTo(m_port, std::string(9000, 'x')));
-        QTRY_COMPARE(m_form->statistics().counters.datagramsAccounted(), 22u);
+        QTRY_COMPARE(m_form->statistics.figures().counters.datagramsAccounted(), 22u);
         QVERIFY(shownLines(*m_form, 20));
 
         setText(m_form->rip, QStringLiteral("127.0.0.1"));
@@ -195,7 +220,7 @@ private slots:
         click(m_form->Button3);
         QVERIFY(peer.receive());
 
-        const StatisticsStrip::Figures figures = m_form->statistics();
+        const Statistics::Figures figures = m_form->statistics.figures();
         QCOMPARE(figures.counters.received, 20u);
         QCOMPARE(figures.counters.receivedBytes, 160u);
         QCOMPARE(figures.counters.ignoredEmpty, 1u);
@@ -203,17 +228,17 @@ private slots:
         QCOMPARE(figures.counters.sent, 1u);
         QCOMPARE(figures.counters.sentBytes, 3u);
         QCOMPARE(figures.shownLines, 20);
-        QCOMPARE(countersLine(figures),
+        QCOMPARE(exitLine(figures),
                  QStringLiteral("received=20 received_bytes=160 shown=20 dropped_queue=0 "
                                 "dropped_long=1 ignored_empty=1 receive_errors=0 sent=1 "
                                 "sent_bytes=3 send_failures=0"));
 
-        m_form->setStatisticsShown(true);
+        m_form->statistics.setShown(true);
         QTRY_VERIFY(m_form->statisticsStrip->receivedLabel()->text().startsWith(
             QStringLiteral("接收 20 包 160 字节")));
         click(m_form->statisticsStrip->resetButton());
-        QCOMPARE(m_form->statistics().counters, net::EndpointCounters{});
-        QCOMPARE(m_form->statistics().shownLines, 0);
+        QCOMPARE(m_form->statistics.figures().counters, net::EndpointCounters{});
+        QCOMPARE(m_form->statistics.figures().shownLines, 0);
         QVERIFY(m_form->statisticsStrip->receivedLabel()->text().startsWith(
             QStringLiteral("接收 0 包 0 字节")));
     }
@@ -223,7 +248,7 @@ private slots:
         LoopbackPeer peer;
         QVERIFY(peer.sendTo(m_port, "before"));
         QVERIFY(logShows(*m_form, QStringLiteral("before")));
-        m_form->setTimestampsShown(true);
+        m_form->arrivalTimes.setShown(true);
 
         const QTime sentAfter = QTime::currentTime();
         for (int i = 0; i < 5; ++i)
@@ -256,13 +281,15 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("log.txt"));
         BoxWatcher boxes;
-        m_form->saveLog(path);
+        runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(path); });
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), m_form->revmemo->toPlainText());
         QVERIFY(boxes.seen.isEmpty());
 
-        m_form->saveLog(dir.filePath(QStringLiteral("missing/log.txt")));
+        runAsMenuEntry(*m_form, [&] {
+            m_form->logSaver.save(dir.filePath(QStringLiteral("missing/log.txt")));
+        });
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
     }
@@ -275,16 +302,16 @@ private slots:
         QVERIFY(early.sendTo(m_port, "before the capture"));
         QVERIFY(logShows(*m_form, QStringLiteral("before the capture")));
 
-        m_form->startCapture(path);
-        QVERIFY(m_form->IdUDPServer1.capturing());
-        std::unique_ptr<QMenu> menu(m_form->makeLogMenu());
+        runAsMenuEntry(*m_form, [&] { m_form->capture.start(path); });
+        QVERIFY(m_form->capture.active());
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::ReceiveLog));
         QVERIFY(actionTexts(*menu).contains(QStringLiteral("停止捕获")));
         QVERIFY(first.sendTo(m_port, "one"));
         QVERIFY(second.sendTo(m_port, std::string(8192, '\xff')));
         QVERIFY(first.sendTo(m_port, std::string("\0\1\2", 3)));
         QVERIFY(shownLines(*m_form, 4));
-        m_form->stopCapture();
-        QVERIFY(!m_form->IdUDPServer1.capturing());
+        m_form->capture.stop();
+        QVERIFY(!m_form->capture.active());
 
         const QList<CapturedRecord> records = readCapture(path);
         QCOMPARE(records.size(), 3);
@@ -302,24 +329,25 @@ private slots:
     void captureEndsWithTheEndpoint()
     {
         QTemporaryDir dir;
-        m_form->startCapture(dir.filePath(QStringLiteral("in.pcap")));
-        QVERIFY(m_form->IdUDPServer1.capturing());
+        runAsMenuEntry(*m_form,
+                       [&] { m_form->capture.start(dir.filePath(QStringLiteral("in.pcap"))); });
+        QVERIFY(m_form->capture.active());
         click(m_form->Button6);
-        QVERIFY(!m_form->IdUDPServer1.capturing());
+        QVERIFY(!m_form->capture.active());
     }
 
     void failedCaptureWriteEndsCaptureOnceAndReceivingGoesOn()
     {
         BoxWatcher boxes;
-        m_form->startCapture(QStringLiteral("/dev/full"));
-        QVERIFY(m_form->IdUDPServer1.capturing());
+        runAsMenuEntry(*m_form, [&] { m_form->capture.start(QStringLiteral("/dev/full")); });
+        QVERIFY(m_form->capture.active());
         LoopbackPeer peer;
         for (int i = 0; i < 50; ++i)
             QVERIFY(peer.sendTo(m_port, std::string(8192, 'c')));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_form->IdUDPServer1.capturing(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->capture.active(), 5000);
         QTRY_COMPARE(boxes.seen.size(), 1);
         QVERIFY(shownLines(*m_form, 50));
-        QCOMPARE(m_form->statistics().counters.received, 50u);
+        QCOMPARE(m_form->statistics.figures().counters.received, 50u);
         QVERIFY(m_form->IdUDPServer1.Active());
         QTest::qWait(100);
         QCOMPARE(boxes.seen.size(), 1);
@@ -328,10 +356,11 @@ private slots:
     void captureThatCannotStartChangesNothing()
     {
         BoxWatcher boxes;
-        m_form->startCapture(QStringLiteral("/nonexistent/folder/in.pcap"));
+        runAsMenuEntry(
+            *m_form, [&] { m_form->capture.start(QStringLiteral("/nonexistent/folder/in.pcap")); });
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
-        QVERIFY(!m_form->IdUDPServer1.capturing());
+        QVERIFY(!m_form->capture.active());
     }
 
     void repeatSendsExactlyCountInOrder()
@@ -340,11 +369,11 @@ private slots:
         setText(m_form->rip, QStringLiteral("127.0.0.1"));
         setText(m_form->rprt, QString::number(peer.port()));
         m_form->sndmemo->setPlainText(QStringLiteral("beat"));
-        m_form->startRepeat(QStringLiteral("5"), QStringLiteral("20"));
-        QVERIFY(m_form->repeating());
-        std::unique_ptr<QMenu> menu(m_form->makeSendMenu());
+        runAsMenuEntry(*m_form, [&] { m_form->repeatSend.start(5, 20); });
+        QVERIFY(m_form->repeatSend.active());
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::SendBox));
         QVERIFY(actionTexts(*menu).contains(QStringLiteral("停止定时发送")));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_form->repeating(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->repeatSend.active(), 10000);
         for (int i = 0; i < 20; ++i) {
             const auto got = peer.receive(1000ms);
             QVERIFY2(got, qPrintable(QString::number(i)));
@@ -352,8 +381,8 @@ private slots:
             QCOMPARE(got->port, m_port);
         }
         QVERIFY(!peer.receive(100ms));
-        QCOMPARE(m_form->statistics().beatsSent, 20);
-        QCOMPARE(m_form->statistics().counters.sent, 20u);
+        QCOMPARE(m_form->repeatSend.fired(), 20);
+        QCOMPARE(m_form->statistics.figures().counters.sent, 20u);
     }
 
     void repeatReadsTheBoxAtEveryBeatAndStopsAtFirstFailure()
@@ -363,7 +392,7 @@ private slots:
         setText(m_form->rprt, QString::number(peer.port()));
         m_form->sndmemo->setPlainText(QStringLiteral("first"));
         BoxWatcher boxes;
-        m_form->startRepeat(QStringLiteral("10"), QStringLiteral("0"));
+        runAsMenuEntry(*m_form, [&] { m_form->repeatSend.start(10, 0); });
         QVERIFY(receiveWhileRunning(peer));
         m_form->sndmemo->setPlainText(QStringLiteral("second"));
         std::optional<Received> got;
@@ -374,7 +403,7 @@ private slots:
         QCOMPARE(got->data, std::string("second"));
 
         setText(m_form->rprt, QStringLiteral("no port"));
-        QTRY_VERIFY(!m_form->repeating());
+        QTRY_VERIFY(!m_form->repeatSend.active());
         QTRY_COMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
         QTest::qWait(50);
@@ -399,11 +428,11 @@ private slots:
         QFETCH(QString, interval);
         QFETCH(QString, count);
         BoxWatcher boxes;
-        m_form->startRepeat(interval, count);
+        askToRepeat(*m_form, interval, count);
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
-        QVERIFY(!m_form->repeating());
-        QCOMPARE(m_form->statistics().counters.sent, 0u);
+        QVERIFY(!m_form->repeatSend.active());
+        QCOMPARE(m_form->statistics.figures().counters.sent, 0u);
     }
 
     void exitEndsARepeat()
@@ -411,12 +440,12 @@ private slots:
         LoopbackPeer peer;
         setText(m_form->rip, QStringLiteral("127.0.0.1"));
         setText(m_form->rprt, QString::number(peer.port()));
-        m_form->startRepeat(QStringLiteral("1"), QStringLiteral("0"));
-        QVERIFY(m_form->repeating());
+        runAsMenuEntry(*m_form, [&] { m_form->repeatSend.start(1, 0); });
+        QVERIFY(m_form->repeatSend.active());
         QVERIFY(receiveWhileRunning(peer));
         click(m_form->Button2);
         QVERIFY(!m_form->isVisible());
-        QVERIFY(!m_form->repeating());
+        QVERIFY(!m_form->repeatSend.active());
         m_form.reset();
         while (peer.receive(0ms)) { }
         QVERIFY(!peer.receive(100ms));
@@ -427,6 +456,6 @@ private:
     std::uint16_t m_port = 0;
 };
 
-TAMSEL_WINDOW_TEST_MAIN(TestAdditions)
+TAMSEL_WINDOW_TEST_MAIN(TestFeatures)
 
-#include "tst_additions.moc"
+#include "tst_features.moc"

@@ -1,0 +1,23 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "ui/arrivaltimes.h"
+
+#include "ui/loglineformat.h"
+
+#include "net/receiveddatagram.h"
+
+ArrivalTimes::ArrivalTimes(LogLineFormat &format)
+{
+    format.addPrefix([this](const net::ReceivedDatagram &datagram) {
+        return m_shown ? m_stamp(datagram.arrival) : QString();
+    });
+}
+
+QList<MenuEntry> ArrivalTimes::menuEntries(MenuHost host)
+{
+    if (host != MenuHost::ReceiveLog)
+        return {};
+    return {MenuEntry::toggle(QStringLiteral("显示时间"), m_shown,
+                              [this](bool shown) { setShown(shown); })};
+}

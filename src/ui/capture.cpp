@@ -1,0 +1,73 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "ui/capture.h"
+
+#include "ui/failurerule.h"
+#include "ui/udpendpoint.h"
+
+#include <QFile>
+
+namespace {
+
+// Records reach the disk at least this often.
+constexpr int FlushMs = 1000;
+
+} // namespace
+
+Capture::Capture(UdpEndpoint &endpoint, FailureRule &failures, QObject *parent)
+    : QObject(parent)
+    , m_failures(failures)
+{
+    m_flush.setInterval(FlushMs);
+    connect(&m_flush, &QTimer::timeout, this, &Capture::flush);
+    connect(&endpoint, &UdpEndpoint::received, this, &Capture::write);
+    connect(&endpoint, &UdpEndpoint::closed, this, &Capture::stop);
+}
+
+void Capture::start(const QString &path)
+{
+    m_file = std::make_unique<net::CaptureFile>(QFile::encodeName(path).toStdString());
+    m_flush.start();
+}
+
+void Capture::stop()
+{
+    m_flush.stop();
+    m_file.reset();
+}
+
+void Capture::write(const net::ReceivedDatagram &datagram)
+{
+    if (m_file && !m_file->write(datagram))
+        fail();
+}
+
+void Capture::flush()
+{
+    if (m_file && !m_file->flush())
+        fail();
+}
+
+void Capture::fail()
+{
+    const QString cause =
+        QStringLiteral("capture: %1")
+            .arg(QString::fromStdString(
+                std::error_code(m_file->error(), std::generic_category()).message()));
+    stop();
+    // A box opened inside a hand-over would hold up the listener.
+    QMetaObject::invokeMethod(
+        this, [this, cause] { m_failures.report(cause); }, Qt::QueuedConnection);
+}
+
+QList<MenuEntry> Capture::menuEntries(MenuHost host)
+{
+    if (host != MenuHost::ReceiveLog)
+        return {};
+    if (active())
+        return {MenuEntry::action(QStringLiteral("停止捕获"), [this] { stop(); })};
+    return {MenuEntry::askSavePath(QStringLiteral("开始捕获…"), QStringLiteral("开始捕获"),
+                                   QStringLiteral("pcap (*.pcap);;* (*)"),
+                                   [this](const QString &path) { start(path); })};
+}

@@ -1,0 +1,34 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// What the user is told of any failed action.
+inline const QString OperationFailed = QStringLiteral("操作失败！");
+
+// How a failed user action reaches the user. Each action runs whole under
+// run(): a failure skips the steps after it and is reported once. The window
+// reports in its failure box, with no detail; without a window the failure
+// is one line on standard error.
+class FailureRule
+{
+public:
+    virtual ~FailureRule() = default;
+
+    // Runs action; false when it threw, the failure reported.
+    bool run(const std::function<void()> &action);
+    // Reports a failure met outside run(), such as in a timer's work. cause
+    // says what failed, for those forms that show it.
+    virtual void report(const QString &cause) = 0;
+};
+
+// Reports each failure as "tamseludp: <cause>" on standard error.
+class StandardErrorFailures : public FailureRule
+{
+public:
+    void report(const QString &cause) override;
+};

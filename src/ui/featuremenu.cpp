@@ -1,0 +1,71 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "ui/featuremenu.h"
+
+#include "ui/failurerule.h"
+#include "ui/numbersdialog.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+void askForPath(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
+{
+    const QString path =
+        QFileDialog::getSaveFileName(parent, entry.dialogTitle, QString(), entry.nameFilter);
+    if (!path.isEmpty())
+        failures.run([&] { entry.withPath(path); });
+}
+
+void askForNumbers(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
+{
+    NumbersDialog dialog(entry.numberFields, parent);
+    if (dialog.exec() == QDialog::Accepted)
+        failures.run([&] { entry.withNumbers(dialog.numbers()); });
+}
+
+void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule &failures)
+{
+    QAction *action = menu->addAction(entry.text);
+    const QPointer<QWidget> dialogParent(parent);
+    switch (entry.kind) {
+    case MenuEntry::Kind::Toggle:
+        action->setCheckable(true);
+        action->setChecked(entry.checked);
+        QObject::connect(action, &QAction::toggled, action, [entry, &failures](bool checked) {
+            failures.run([&] { entry.run(checked); });
+        });
+        return;
+    case MenuEntry::Kind::Action:
+        QObject::connect(action, &QAction::triggered, action,
+                         [entry, &failures] { failures.run([&] { entry.run(false); }); });
+        return;
+    case MenuEntry::Kind::AskSavePath:
+        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
+            askForPath(entry, dialogParent, failures);
+        });
+        return;
+    case MenuEntry::Kind::AskNumbers:
+        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
+            askForNumbers(entry, dialogParent, failures);
+        });
+        return;
+    }
+}
+
+} // namespace
+
+void addFeatureEntries(QMenu *menu, const QList<Feature *> &features, MenuHost host,
+                       QWidget *dialogParent, FailureRule &failures)
+{
+    QList<MenuEntry> entries;
+    for (Feature *feature : features)
+        entries += feature->menuEntries(host);
+    if (!entries.isEmpty() && !menu->isEmpty())
+        menu->addSeparator();
+    for (const MenuEntry &entry : entries)
+        addEntry(menu, entry, dialogParent, failures);
+}
