@@ -37,6 +37,7 @@ void print(const net::EndpointCounters &c)
     std::printf("receive errors %llu\n", (unsigned long long)c.receiveErrors);
     std::printf("sent           %llu (%llu bytes), failed %llu\n", (unsigned long long)c.sent,
                 (unsigned long long)c.sentBytes, (unsigned long long)c.sendFailures);
+    std::printf("dropped closing %llu\n", (unsigned long long)c.droppedClosing);
 }
 
 } // namespace
@@ -91,7 +92,8 @@ int main(int argc, char **argv)
         sent >= 0 && atStop.datagramsAccounted() == static_cast<unsigned long long>(sent);
     const bool stable = atStop == atDrain;
     const bool handedOver = handled == atStop.received + atStop.ignoredEmpty;
-    std::printf("received + dropped queue + dropped long + ignored empty = %llu, sent %ld: %s\n",
+    std::printf("received + dropped queue + dropped long + ignored empty + dropped closing = %llu, "
+                "sent %ld: %s\n",
                 (unsigned long long)atStop.datagramsAccounted(), sent,
                 identity ? "holds" : "FAILS");
     std::printf(

@@ -19,6 +19,7 @@
 //   sent           datagrams sent
 //   sentBytes      their bytes
 //   sendFailures   datagrams the system refused to send
+//   droppedClosing still queued at the socket when the endpoint closed
 #define TAMSEL_ENDPOINT_COUNTERS(X) \
     X(received) \
     X(receivedBytes) \
@@ -28,7 +29,8 @@
     X(receiveErrors) \
     X(sent) \
     X(sentBytes) \
-    X(sendFailures)
+    X(sendFailures) \
+    X(droppedClosing)
 
 namespace net {
 
@@ -42,7 +44,7 @@ struct EndpointCounters
     // Each datagram that reached the endpoint's port counts in one of these.
     std::uint64_t datagramsAccounted() const
     {
-        return received + droppedQueue + droppedLong + ignoredEmpty;
+        return received + droppedQueue + droppedLong + ignoredEmpty + droppedClosing;
     }
 
     friend bool operator==(const EndpointCounters &, const EndpointCounters &) = default;

@@ -44,7 +44,8 @@ struct UdpServer::Impl
     const HandOver::Runner runner = [this](const ReceivedDatagram &datagram) { handle(datagram); };
 
     // droppedQueue here holds the drops of the sockets closed so far; those
-    // of the open one are asked of it.
+    // of the open one are asked of it. The main thread writes the sends and
+    // what closing counts, the listener the rest.
     Listener::Counts counts;
     EndpointCounters atReset;
 
@@ -82,8 +83,16 @@ void UdpServer::Impl::close()
     if (handlersRunning > 0)
         throw SocketError(EDEADLK, "the endpoint cannot be closed from its own read handler");
     closing = true;
+    // What arrives from here on is the system's drop; what is queued now is
+    // counted as it is taken below, so that every datagram counts once.
+    try {
+        dropAllArrivals(socket.get());
+    } catch (const SocketError &) {
+        // Without the filter, late arrivals are still taken and counted below.
+    }
     listener->stop(runner);
     listener.reset();
+    Listener::Counts::add(counts.droppedClosing, discardQueued(socket.get()));
     Listener::Counts::add(counts.droppedQueue, openSocketDrops());
     counts.socketDrops = 0;
     ::shutdown(socket.get(), SHUT_WR); // errors ignored: a UDP socket is not connected

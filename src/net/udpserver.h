@@ -117,8 +117,9 @@ public:
     // What the endpoint has counted since it was made or last reset, over all
     // its openings. A datagram that reaches its port while it is open counts
     // once in datagramsAccounted(), as soon as the listener has taken it or
-    // the system has dropped it (one still queued when the endpoint closes is
-    // lost uncounted). Queue drops are asked of the open socket now, and of
+    // the system has dropped it; one still queued when the endpoint closes
+    // counts as droppedClosing, and one that arrives while it closes among
+    // the system's drops. Queue drops are asked of the open socket now, and of
     // each socket as it closed, so drops after the last datagram received are
     // in. A send counts when the socket sent or refused it; a failed look-up
     // or opening is no send.

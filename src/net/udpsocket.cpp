@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <linux/filter.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -86,6 +87,24 @@ std::uint32_t socketDropCount(int socket) noexcept
         || length <= SK_MEMINFO_DROPS * sizeof memory[0])
         return 0;
     return memory[SK_MEMINFO_DROPS];
+}
+
+void dropAllArrivals(int socket)
+{
+    sock_filter dropAll = BPF_STMT(BPF_RET | BPF_K, 0);
+    const sock_fprog program{1, &dropAll};
+    if (::setsockopt(socket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0)
+        throw SocketError::fromErrno();
+}
+
+std::uint64_t discardQueued(int socket) noexcept
+{
+    std::uint64_t taken = 0;
+    char byte;
+    // MSG_TRUNC takes each datagram whole, however long.
+    while (::recv(socket, &byte, sizeof byte, MSG_DONTWAIT | MSG_TRUNC) >= 0)
+        ++taken;
+    return taken;
 }
 
 void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::string_view payload)

@@ -34,6 +34,14 @@ int receiveQueueSize(int socket) noexcept;
 // its queue being full; 0 when it cannot be told.
 std::uint32_t socketDropCount(int socket) noexcept;
 
+// From now on the system drops every datagram that reaches socket, counting
+// each among its drops; what is queued already stays readable. Throws
+// SocketError on failure.
+void dropAllArrivals(int socket);
+
+// Takes every datagram queued at socket without waiting; returns how many.
+std::uint64_t discardQueued(int socket) noexcept;
+
 // Sends payload as one datagram, without flags. Throws SocketError when the
 // system refuses or sends fewer bytes than the payload holds.
 void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::string_view payload);

@@ -38,6 +38,8 @@ const QList<StatisticsField> &statisticsFields()
         counterField("sent", 1, true, QStringLiteral("发送 %1 包"), &C::sent),
         counterField("sent_bytes", 1, false, QStringLiteral("%1 字节"), &C::sentBytes),
         counterField("send_failures", 1, true, QStringLiteral("发送失败 %1"), &C::sendFailures),
+        counterField("dropped_closing", 1, true, QStringLiteral("关闭时丢弃 %1"),
+                     &C::droppedClosing),
     };
     return fields;
 }

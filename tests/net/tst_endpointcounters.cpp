@@ -38,6 +38,7 @@ char *toString(const EndpointCounters &c)
                        .arg(c.sent)
                        .arg(c.sentBytes)
                        .arg(c.sendFailures)
+                       .append(QStringLiteral(", dropped closing %1").arg(c.droppedClosing))
                        .toUtf8()
                        .constData());
 }
@@ -184,6 +185,7 @@ private slots:
     void countsEveryDatagram_data();
     void countsEveryDatagram();
     void resetCountsFromZero();
+    void closingCountsWhatIsStillQueued();
     void listenerCountsReceiveErrors();
     void fieldsInOrder();
     void arithmeticCoversEveryField();
@@ -301,6 +303,27 @@ void TestEndpointCounters::resetCountsFromZero()
     QCOMPARE(server.counters(), run.expected);
 }
 
+void TestEndpointCounters::closingCountsWhatIsStillQueued()
+{
+    UdpServer server;
+    std::uint64_t handled = 0;
+    server.setOnUDPRead([&](UdpServer &, const net::ReceivedDatagram &) { ++handled; });
+    server.setActive(true);
+    LoopbackPeer peer;
+    // The main thread runs no hand-over before the closing: the listener
+    // holds the first datagram and the rest wait in the socket's queue.
+    constexpr std::uint64_t sent = 200;
+    for (std::uint64_t i = 0; i < sent; ++i)
+        QVERIFY(peer.sendTo(server.boundPort(), "queued"));
+    server.setActive(false);
+
+    const EndpointCounters counters = server.counters();
+    QCOMPARE(counters.datagramsAccounted(), sent);
+    QCOMPARE(counters.received, handled);
+    QVERIFY(counters.droppedClosing > 0);
+    QCOMPARE(counters.droppedClosing + counters.received + counters.droppedQueue, sent);
+}
+
 void TestEndpointCounters::listenerCountsReceiveErrors()
 {
     // The system reports the refusal of a send to a connected socket only:
@@ -329,9 +352,9 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
 
 void TestEndpointCounters::fieldsInOrder()
 {
-    const std::vector<std::string> expected = {"received",    "receivedBytes", "droppedQueue",
-                                               "droppedLong", "ignoredEmpty",  "receiveErrors",
-                                               "sent",        "sentBytes",     "sendFailures"};
+    const std::vector<std::string> expected = {
+        "received",      "receivedBytes", "droppedQueue", "droppedLong",  "ignoredEmpty",
+        "receiveErrors", "sent",          "sentBytes",    "sendFailures", "droppedClosing"};
     EndpointCounters counters;
     std::uint64_t next = 1;
     for (const net::CounterField &field : net::counterFields)
