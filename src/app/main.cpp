@@ -193,23 +193,8 @@ int runWithoutWindow(int argc, char *argv[], const StartOptions &options)
     return run.run();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runWithWindow(int argc, char *argv[], const QStringList &arguments)
 {
-    catchTerminationSignals();
-    // A reader that goes away is a failed write, never the end of the program.
-    ::signal(SIGPIPE, SIG_IGN);
-    const QStringList arguments = argumentsOf(argc, argv);
-    const CommandLine withoutWindow = parseCommandLine(withoutQtOptions(arguments));
-    if (withoutWindow.outcome == CommandLine::Outcome::Start && withoutWindow.options.noWindow)
-        return runWithoutWindow(argc, argv, withoutWindow.options);
-    if (withoutWindow.outcome != CommandLine::Outcome::Start
-        && (arguments.contains(QStringLiteral("-n"))
-            || arguments.contains(QStringLiteral("--no-window"))))
-        return answer(withoutWindow);
-    if (const auto early = answeredEarly(arguments))
-        return answer(*early);
     if (!displayExpected(arguments, DisplayEnvironment::current())) {
         print(noDisplayLine() + u'\n', stderr);
         return 1;
@@ -247,4 +232,24 @@ int main(int argc, char *argv[])
                         commandLine.options.captureFile == QStringLiteral("-") ? stderr : stdout);
     Form1 = nullptr;
     return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    catchTerminationSignals();
+    // A reader that goes away is a failed write, never the end of the program.
+    ::signal(SIGPIPE, SIG_IGN);
+    const QStringList arguments = argumentsOf(argc, argv);
+    const CommandLine withoutWindow = parseCommandLine(withoutQtOptions(arguments));
+    if (withoutWindow.outcome == CommandLine::Outcome::Start && withoutWindow.options.noWindow)
+        return runWithoutWindow(argc, argv, withoutWindow.options);
+    if (withoutWindow.outcome != CommandLine::Outcome::Start
+        && (arguments.contains(QStringLiteral("-n"))
+            || arguments.contains(QStringLiteral("--no-window"))))
+        return answer(withoutWindow);
+    if (const auto early = answeredEarly(arguments))
+        return answer(*early);
+    return runWithWindow(argc, argv, arguments);
 }
