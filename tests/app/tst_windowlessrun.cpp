@@ -244,7 +244,8 @@ void TestWindowlessRun::needsNoDisplay()
 
 void TestWindowlessRun::windowWithoutDisplaySaysSo()
 {
-    for (const QStringList &arguments : {QStringList{}, QStringList{"-platform", "xcb"}}) {
+    for (const QStringList &arguments :
+         {QStringList{}, QStringList{"-platform", "xcb"}, QStringList{"-platform", "bogus"}}) {
         Run run(arguments);
         QVERIFY(run.finished());
         QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
