@@ -24,7 +24,10 @@
 #include <optional>
 #include <system_error>
 
+#include <cerrno>
 #include <csignal>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -146,9 +149,17 @@ std::optional<CommandLine> captureProblem(const StartOptions &options)
             return refused(QStringLiteral("standard output is a terminal"));
         return std::nullopt;
     }
+    // A pipe's reader would take a trial header for the start of the stream.
+    const QByteArray path = QFile::encodeName(options.captureFile);
+    struct stat target = {};
+    if (::stat(path.constData(), &target) == 0 && S_ISFIFO(target.st_mode)) {
+        if (::access(path.constData(), W_OK) != 0)
+            return refused(QString::fromStdString(std::generic_category().message(errno)));
+        return std::nullopt;
+    }
     try {
         // Flushed at once, so that a target that takes no writes is told now.
-        net::CaptureFile probe(QFile::encodeName(options.captureFile).toStdString());
+        net::CaptureFile probe(path.toStdString());
         if (!probe.flush())
             return refused(QString::fromStdString(
                 std::error_code(probe.error(), std::generic_category()).message()));

@@ -10,6 +10,8 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testing;
@@ -34,6 +36,8 @@ private slots:
     void endsOnSignalWithTheExitLine();
     void capturesToStandardOutput();
     void refusesCaptureThatTakesNoWrites();
+    void capturesIntoAPipeWithOneHeader();
+    void readerThatLeavesEndsTheCapture();
 };
 
 namespace {
@@ -87,6 +91,40 @@ QRegularExpression lineFrom(std::uint16_t port, int length, const QString &paylo
 const QString exitLinePattern = QStringLiteral(
     "^received=\\d+ received_bytes=\\d+ shown=\\d+ dropped_queue=\\d+ dropped_long=\\d+ "
     "ignored_empty=\\d+ receive_errors=\\d+ sent=\\d+ sent_bytes=\\d+ send_failures=\\d+\\n$");
+
+constexpr int PcapFileHeader = 24;
+
+// Reads from fd until it has count bytes or limit has passed.
+QByteArray readPipe(int fd, qsizetype count, std::chrono::milliseconds limit = 10000ms)
+{
+    QByteArray got;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+        if (!readable(fd, 50ms))
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, n);
+    }
+    return got;
+}
+
+// A named pipe with its reader open before the program writes to it.
+struct NamedPipe
+{
+    NamedPipe()
+    {
+        path = directory.filePath(QStringLiteral("capture.fifo"));
+        made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        reader = net::FileDescriptor(
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    QTemporaryDir directory;
+    QString path;
+    bool made = false;
+    net::FileDescriptor reader;
+};
 
 } // namespace
 
@@ -314,6 +352,50 @@ void TestWindowlessRun::refusesCaptureThatTakesNoWrites()
     QCOMPARE(run.err(),
              QStringLiteral("tamseludp: --capture: cannot write \"/dev/full\": No "
                             "space left on device\n"));
+}
+
+void TestWindowlessRun::capturesIntoAPipeWithOneHeader()
+{
+    NamedPipe pipe;
+    QVERIFY(pipe.made && pipe.reader.get() >= 0);
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "--expect", "1", "-w",
+             "20000"});
+    const QByteArray header = readPipe(pipe.reader.get(), PcapFileHeader);
+    QCOMPARE(header.size(), PcapFileHeader);
+    QVERIFY(peer.sendTo(port, "one"));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QByteArray rest = readPipe(pipe.reader.get(), 16 + 28 + 3, 2000ms);
+    QCOMPARE(rest.size(), 16 + 28 + 3);
+    QVERIFY(rest.endsWith("one"));
+    QVERIFY(readPipe(pipe.reader.get(), 1, 100ms).isEmpty());
+}
+
+// The reader goes away: the capture fails once, the program is not killed
+// by SIGPIPE and ends with its counts.
+void TestWindowlessRun::readerThatLeavesEndsTheCapture()
+{
+    NamedPipe pipe;
+    QVERIFY(pipe.made && pipe.reader.get() >= 0);
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run(
+        {"-n", "-l", QString::number(port), "--capture", pipe.path, "-w", "20000", "--statistics"});
+    QCOMPARE(readPipe(pipe.reader.get(), PcapFileHeader).size(), PcapFileHeader);
+    pipe.reader = net::FileDescriptor();
+    for (int i = 0; i < 400 && run.process().state() != QProcess::NotRunning; ++i) {
+        QVERIFY(peer.sendTo(port, "datagram"));
+        run.process().waitForFinished(50);
+    }
+    QVERIFY(run.process().state() == QProcess::NotRunning || run.finished());
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), 3);
+    const QStringList err = run.err().split(u'\n');
+    QCOMPARE(err.size(), 3);
+    QCOMPARE(err[0], QStringLiteral("tamseludp: capture: Broken pipe"));
+    QVERIFY(QRegularExpression(exitLinePattern).match(err[1] + u'\n').hasMatch());
 }
 
 QTEST_GUILESS_MAIN(TestWindowlessRun)
