@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -23,8 +24,13 @@ const QString hexDisplay = QStringLiteral("hex-display");
 const QString statistics = QStringLiteral("statistics");
 const QString timestamps = QStringLiteral("timestamps");
 const QString repeat = QStringLiteral("repeat");
+const QString interval = QStringLiteral("interval");
 const QString count = QStringLiteral("count");
 const QString capture = QStringLiteral("capture");
+const QString noWindow = QStringLiteral("no-window");
+const QString dataFile = QStringLiteral("data-file");
+const QString wait = QStringLiteral("wait");
+const QString expect = QStringLiteral("expect");
 const QString help = QStringLiteral("help");
 const QString version = QStringLiteral("version");
 } // namespace name
@@ -36,21 +42,36 @@ constexpr int longestRepeatMs = RepeatTimer::MaximumInterval;
 const QList<QCommandLineOption> &options()
 {
     static const QList<QCommandLineOption> all = {
-        {name::listen, QStringLiteral("open the endpoint on PORT at start (本地端口, 启动)"),
+        {{QStringLiteral("l"), name::listen},
+         QStringLiteral("open the endpoint on PORT at start (本地端口, 启动)"),
          QStringLiteral("PORT")},
         {name::to, QStringLiteral("send to HOST at PORT (对方IP, 对方端口)"),
          QStringLiteral("HOST:PORT")},
-        {name::data, QStringLiteral("put TEXT into the send box"), QStringLiteral("TEXT")},
-        {name::hexSend, QStringLiteral("tick 16进制发送: the send box holds hex pairs")},
-        {name::hexDisplay, QStringLiteral("tick 16进制显示: log received payloads as hex")},
-        {name::statistics, QStringLiteral("show the counters; print them on stdout at exit")},
-        {name::timestamps, QStringLiteral("begin each received line with its arrival time")},
-        {name::repeat, QStringLiteral("repeat the send every MS milliseconds (1 to 3600000)"),
-         QStringLiteral("MS")},
-        {name::count, QStringLiteral("with --repeat: stop after N sends (0, the default: never)"),
-         QStringLiteral("N")},
-        {name::capture, QStringLiteral("write received datagrams to FILE in pcap format"),
+        {{QStringLiteral("d"), name::data},
+         QStringLiteral("put TEXT into the send box (\"-\": stdin, no window)"),
+         QStringLiteral("TEXT")},
+        {name::dataFile, QStringLiteral("without a window: send the bytes of FILE"),
          QStringLiteral("FILE")},
+        {{QStringLiteral("x"), name::hexSend},
+         QStringLiteral("tick 16进制发送: the send box holds hex pairs")},
+        {name::hexDisplay, QStringLiteral("tick 16进制显示: log received payloads as hex")},
+        {name::statistics, QStringLiteral("show the counters; print them at exit")},
+        {name::timestamps, QStringLiteral("begin each received line with its arrival time")},
+        {{QStringLiteral("i"), name::interval, name::repeat},
+         QStringLiteral("repeat the send every MS milliseconds (1 to 3600000)"),
+         QStringLiteral("MS")},
+        {{QStringLiteral("c"), name::count},
+         QStringLiteral("with --repeat: stop after N sends (0, the default: never)"),
+         QStringLiteral("N")},
+        {name::capture, QStringLiteral("write received datagrams to FILE as pcap (\"-\": stdout)"),
+         QStringLiteral("FILE")},
+        {{QStringLiteral("n"), name::noWindow},
+         QStringLiteral("run without a window: print each datagram on stdout")},
+        {{QStringLiteral("w"), name::wait},
+         QStringLiteral("without a window: end after MS with no traffic"),
+         QStringLiteral("MS")},
+        {name::expect, QStringLiteral("without a window: end once N datagrams arrived"),
+         QStringLiteral("N")},
         {{QStringLiteral("h"), name::help}, QStringLiteral("print this help and exit")},
         {name::version, QStringLiteral("print the version and exit")},
     };
@@ -69,16 +90,31 @@ QString synopsisOf(const QCommandLineOption &option)
     return synopsis;
 }
 
+// A synopsis too long for its column puts the description on a line of its own.
 QString optionLine(const QCommandLineOption &option)
 {
-    constexpr int synopsisWidth = 18;
-    return QStringLiteral("  ") + synopsisOf(option).leftJustified(synopsisWidth) + u' '
-        + option.description() + u'\n';
+    constexpr int synopsisWidth = 20;
+    const QString synopsis = synopsisOf(option);
+    const QString gap = synopsis.size() > synopsisWidth
+        ? u'\n' + QString(synopsisWidth + 3, u' ')
+        : QString(synopsisWidth + 1 - synopsis.size(), u' ');
+    return QStringLiteral("  ") + synopsis + gap + option.description() + u'\n';
 }
 
 QString quoted(const QString &value)
 {
     return u'"' + value + u'"';
+}
+
+bool isAsciiHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// A value as a line of stderr shows it: line breaks as \n and \r.
+QString oneLine(QString value)
+{
+    return value.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
 }
 
 // A number written in decimal digits only: no sign, blank or prefix.
@@ -98,6 +134,14 @@ std::optional<std::uint16_t> portNumber(const QString &text)
     if (!number || *number > std::numeric_limits<std::uint16_t>::max())
         return std::nullopt;
     return static_cast<std::uint16_t>(*number);
+}
+
+std::optional<qint64> milliseconds(const QString &text)
+{
+    const std::optional<qint64> number = decimalNumber(text);
+    if (!number || *number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return number;
 }
 
 CommandLine failure(const QString &line)
@@ -156,8 +200,19 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
             return optionFailure(name::to, QStringLiteral("not a port: ") + quoted(portText));
         options.destination = SendTarget{host, *port};
     }
-    if (parser.isSet(name::data))
-        options.sendText = parser.value(name::data);
+    if (parser.isSet(name::data)) {
+        if (parser.value(name::data) == QStringLiteral("-"))
+            options.dataFile = QStringLiteral("-");
+        else
+            options.sendText = parser.value(name::data);
+    }
+    if (parser.isSet(name::dataFile)) {
+        options.dataFile = parser.value(name::dataFile);
+        if (options.dataFile.isEmpty())
+            return optionFailure(name::dataFile, QStringLiteral("no file name"));
+        if (parser.isSet(name::data))
+            return optionFailure(name::dataFile, QStringLiteral("not with --data"));
+    }
     if (parser.isSet(name::repeat)) {
         const QString value = parser.value(name::repeat);
         const std::optional<qint64> ms = decimalNumber(value);
@@ -176,6 +231,21 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
             return optionFailure(name::count, QStringLiteral("needs --repeat"));
         options.repeatCount = static_cast<int>(*count);
     }
+    if (parser.isSet(name::wait)) {
+        const std::optional<qint64> ms = milliseconds(parser.value(name::wait));
+        if (!ms)
+            return optionFailure(name::wait,
+                                 QStringLiteral("not a number of milliseconds: ")
+                                     + quoted(parser.value(name::wait)));
+        options.waitMs = static_cast<int>(*ms);
+    }
+    if (parser.isSet(name::expect)) {
+        const std::optional<qint64> count = decimalNumber(parser.value(name::expect));
+        if (!count || *count > std::numeric_limits<int>::max())
+            return optionFailure(
+                name::expect, QStringLiteral("not a count: ") + quoted(parser.value(name::expect)));
+        options.expectCount = static_cast<int>(*count);
+    }
     if (parser.isSet(name::capture)) {
         options.captureFile = parser.value(name::capture);
         if (options.captureFile.isEmpty())
@@ -184,7 +254,67 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
     return std::nullopt;
 }
 
+// The first option given more than once, as it was named; --join is meant
+// to be given once for each group.
+std::optional<QString> repeatedOption(const QCommandLineParser &parser)
+{
+    static const QStringList mayRepeat = {QStringLiteral("join")};
+    QList<const QCommandLineOption *> seen;
+    for (const QString &given : parser.optionNames()) {
+        const auto option = std::find_if(options().begin(), options().end(), [&](const auto &each) {
+            return each.names().contains(given);
+        });
+        if (option == options().end() || mayRepeat.contains(option->names().constLast()))
+            continue;
+        if (seen.contains(&*option))
+            return (given.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + given;
+        seen << &*option;
+    }
+    return std::nullopt;
+}
+
+// What only the run without a window takes, and what that run needs.
+std::optional<CommandLine> windowlessProblem(const StartOptions &options)
+{
+    if (!options.noWindow) {
+        if (options.dataFile == QStringLiteral("-"))
+            return optionFailure(name::data, QStringLiteral("\"-\" needs --no-window"));
+        if (!options.dataFile.isEmpty())
+            return optionFailure(name::dataFile, QStringLiteral("needs --no-window"));
+        if (options.waitMs)
+            return optionFailure(name::wait, QStringLiteral("needs --no-window"));
+        if (options.expectCount)
+            return optionFailure(name::expect, QStringLiteral("needs --no-window"));
+        return std::nullopt;
+    }
+    const bool sends = options.sendText || !options.dataFile.isEmpty();
+    if (sends && !options.destination)
+        return failure(QStringLiteral("--no-window: sending needs --to"));
+    if (!sends && options.repeatIntervalMs)
+        return optionFailure(name::repeat, QStringLiteral("nothing to send"));
+    if (!sends && !options.listenPort)
+        return failure(QStringLiteral("--no-window: nothing to do without --listen or --data"));
+    return std::nullopt;
+}
+
 } // namespace
+
+bool wholeHexPairs(const QString &text, const QString &separators)
+{
+    qsizetype digits = 0;
+    for (const QChar c : text) {
+        if (separators.contains(c)) {
+            if (digits % 2 != 0)
+                return false;
+            digits = 0;
+        } else if (isAsciiHexDigit(c)) {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return digits % 2 == 0;
+}
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
@@ -202,6 +332,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("unexpected argument ")
                        + quoted(parser.positionalArguments().constFirst()));
 
+    if (const std::optional<QString> repeated = repeatedOption(parser))
+        return failure(QStringLiteral("option given twice: ") + quoted(*repeated));
+
     StartOptions options;
     if (std::optional<CommandLine> failed = readValues(parser, options))
         return *failed;
@@ -209,6 +342,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.hexDisplay = parser.isSet(name::hexDisplay);
     options.statistics = parser.isSet(name::statistics);
     options.timestamps = parser.isSet(name::timestamps);
+    options.noWindow = parser.isSet(name::noWindow);
+    if (options.hexSend && options.sendText
+        && !wholeHexPairs(*options.sendText, QStringLiteral(" ")))
+        return optionFailure(
+            name::data, QStringLiteral("not hex pairs: ") + quoted(oneLine(*options.sendText)));
+    if (std::optional<CommandLine> failed = windowlessProblem(options))
+        return *failed;
     return {CommandLine::Outcome::Start, options, {}};
 }
 
@@ -223,13 +363,28 @@ QString helpText()
                        "Options:\n");
     for (const QCommandLineOption &option : options())
         text += optionLine(option);
-    text += QStringLiteral("\n"
-                           "Qt's own options, such as -platform NAME, are accepted too.\n"
-                           "\n"
-                           "Exit status:\n"
-                           "  0  the window was closed, or help or the version was printed\n"
-                           "  1  the window could not be made\n"
-                           "  2  the command line could not be followed\n");
+    text += QStringLiteral(
+        "\n"
+        "Short options take their value as the next argument (-l 9000, not -l9000)\n"
+        "and are never bundled (-n -x, not -nx). No option may be given twice.\n"
+        "Qt's own options, such as -platform NAME, are accepted too; without a\n"
+        "window they are ignored.\n"
+        "\n"
+        "Without a window (-n) each received datagram is one line on stdout,\n"
+        "  HH:MM:SS.uuuuuu ← ADDRESS:PORT LENGTH PAYLOAD\n"
+        "and --statistics prints the counts on stderr at exit. A run that only\n"
+        "sends ends after its last send, one that listens runs until SIGINT or\n"
+        "SIGTERM, unless -w or --expect ends it first.\n"
+        "\n"
+        "A probe that sends and waits for one answer, for instance:\n"
+        "  tamseludp -n --to 127.0.0.1:7 -d ping -w 2000 --expect 1\n"
+        "The manual page has more examples.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  the window was closed, the run ended, or help or the version was printed\n"
+        "  1  the window could not be made (no display); --expect N met fewer\n"
+        "  2  the command line could not be followed\n"
+        "  3  without a window: a network operation or a file failed\n");
     return text;
 }
 

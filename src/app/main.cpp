@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "app/commandline.h"
+#include "app/displaycheck.h"
 #include "app/exitline.h"
 #include "app/quitonsignal.h"
+#include "app/senddata.h"
+#include "app/windowlessrun.h"
 #include "app/windowstart.h"
 #include "ui/application.h"
 #include "ui/messageboxes.h"
@@ -11,6 +14,7 @@
 
 #include "net/capturefile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -19,6 +23,12 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+
+#include <cerrno>
+#include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,14 +69,59 @@ bool mayBeQtOption(const QString &argument)
         && names.contains(argument.mid(1).section(u'=', 0, 0));
 }
 
-// Help, version and plain mistakes need no display: they are answered before
-// the application object, which needs one, is made. Whatever may involve
-// Qt's own options waits for it.
-std::optional<CommandLine> answeredEarly(int argc, char *argv[])
+// Qt's own options that take the next argument as their value.
+bool takesValue(const QString &qtOption)
+{
+    static const QStringList names = {
+        QStringLiteral("platform"),
+        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),
+        QStringLiteral("session"),
+        QStringLiteral("display"),
+        QStringLiteral("geometry"),
+        QStringLiteral("style"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("name"),
+        QStringLiteral("title"),
+        QStringLiteral("visual"),
+        QStringLiteral("ncols"),
+    };
+    return !qtOption.contains(u'=') && names.contains(qtOption.mid(1));
+}
+
+// The arguments with Qt's own options and their values taken out, as the
+// application object of the window would take them.
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (i == 0 || !mayBeQtOption(arguments[i])) {
+            rest << arguments[i];
+            continue;
+        }
+        if (takesValue(arguments[i]))
+            ++i;
+    }
+    return rest;
+}
+
+QStringList argumentsOf(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Help, version and plain mistakes need no display: they are answered before
+// the application object, which needs one, is made. Whatever may involve
+// Qt's own options waits for it.
+std::optional<CommandLine> answeredEarly(const QStringList &arguments)
+{
     CommandLine early = parseCommandLine(arguments);
     if (early.outcome == CommandLine::Outcome::Start)
         return std::nullopt;
@@ -83,14 +138,33 @@ std::optional<CommandLine> captureProblem(const StartOptions &options)
 {
     if (options.captureFile.isEmpty())
         return std::nullopt;
+    const auto refused = [&](const QString &cause) {
+        return CommandLine{CommandLine::Outcome::Fail,
+                           {},
+                           QStringLiteral("tamseludp: --capture: cannot write \"%1\": %2")
+                               .arg(options.captureFile, cause)};
+    };
+    if (options.captureFile == QStringLiteral("-")) {
+        if (::isatty(STDOUT_FILENO))
+            return refused(QStringLiteral("standard output is a terminal"));
+        return std::nullopt;
+    }
+    // A pipe's reader would take a trial header for the start of the stream.
+    const QByteArray path = QFile::encodeName(options.captureFile);
+    struct stat target = {};
+    if (::stat(path.constData(), &target) == 0 && S_ISFIFO(target.st_mode)) {
+        if (::access(path.constData(), W_OK) != 0)
+            return refused(QString::fromStdString(std::generic_category().message(errno)));
+        return std::nullopt;
+    }
     try {
-        net::CaptureFile probe(QFile::encodeName(options.captureFile).toStdString());
+        // Flushed at once, so that a target that takes no writes is told now.
+        net::CaptureFile probe(path.toStdString());
+        if (!probe.flush())
+            return refused(QString::fromStdString(
+                std::error_code(probe.error(), std::generic_category()).message()));
     } catch (const std::system_error &error) {
-        return CommandLine{
-            CommandLine::Outcome::Fail,
-            {},
-            QStringLiteral("tamseludp: --capture: cannot write \"%1\": %2")
-                .arg(options.captureFile, QString::fromStdString(error.code().message()))};
+        return refused(QString::fromStdString(error.code().message()));
     }
     return std::nullopt;
 }
@@ -107,21 +181,38 @@ int answer(const CommandLine &commandLine)
 }
 
 // The counts, once the endpoint is closed and every handled datagram shown.
-void printStatistics(TForm1 &form)
+// A pcap stream on stdout leaves them to stderr.
+void printStatistics(TForm1 &form, std::FILE *stream)
 {
     form.IdUDPServer1.setActive(false);
     form.showReceived();
-    print(exitLine(form.statistics.figures()) + u'\n', stdout);
-    std::fflush(stdout);
+    print(exitLine(form.statistics.figures()) + u'\n', stream);
+    std::fflush(stream);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runWithoutWindow(int argc, char *argv[], const StartOptions &options)
 {
-    if (const auto early = answeredEarly(argc, argv))
-        return answer(*early);
+    QCoreApplication app(argc, argv);
+    if (const auto problem = captureProblem(options))
+        return answer(*problem);
+    const SendData data =
+        options.sendText || !options.dataFile.isEmpty() ? sendData(options) : SendData{};
+    if (!data.problem.isEmpty())
+        return answer({CommandLine::Outcome::Fail, {}, data.problem});
+    quitOnTerminationSignals();
+    WindowlessRun run(options, data.payload);
+    return run.run();
+}
+
+int runWithWindow(int argc, char *argv[], const QStringList &arguments)
+{
+    if (!displayExpected(arguments, DisplayEnvironment::current())) {
+        print(noDisplayLine() + u'\n', stderr);
+        return 1;
+    }
+    std::optional<PlatformFailureGuard> platformGuard(std::in_place);
     Application app(argc, argv);
+    platformGuard.reset();
     // The application object has taken Qt's own options out of the arguments.
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     if (commandLine.outcome != CommandLine::Outcome::Start)
@@ -141,9 +232,35 @@ int main(int argc, char *argv[])
     Form1 = form.get();
     form->show();
     applyStartOptions(commandLine.options, *form);
-    const int status = app.exec();
+    // A signal may have come while a box was open at start.
+    int status = 0;
+    if (terminationRequested())
+        form->close();
+    else
+        status = app.exec();
     if (commandLine.options.statistics)
-        printStatistics(*form);
+        printStatistics(*form,
+                        commandLine.options.captureFile == QStringLiteral("-") ? stderr : stdout);
     Form1 = nullptr;
     return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    catchTerminationSignals();
+    // A reader that goes away is a failed write, never the end of the program.
+    ::signal(SIGPIPE, SIG_IGN);
+    const QStringList arguments = argumentsOf(argc, argv);
+    const CommandLine withoutWindow = parseCommandLine(withoutQtOptions(arguments));
+    if (withoutWindow.outcome == CommandLine::Outcome::Start && withoutWindow.options.noWindow)
+        return runWithoutWindow(argc, argv, withoutWindow.options);
+    if (withoutWindow.outcome != CommandLine::Outcome::Start
+        && (arguments.contains(QStringLiteral("-n"))
+            || arguments.contains(QStringLiteral("--no-window"))))
+        return answer(withoutWindow);
+    if (const auto early = answeredEarly(arguments))
+        return answer(*early);
+    return runWithWindow(argc, argv, arguments);
 }

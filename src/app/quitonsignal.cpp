@@ -14,31 +14,49 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t signalled = 0;
 
-// Only async-signal-safe work here: one byte into the pipe.
+// Only async-signal-safe work here: a flag and a byte into the pipe (a
+// full pipe has one already).
 void onSignal(int)
 {
+    signalled = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
 } // namespace
 
-void quitOnTerminationSignals()
+void catchTerminationSignals()
 {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    auto *notifier =
-        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
-        char bytes[16];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) { }
-        QCoreApplication::quit();
-    });
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void quitOnTerminationSignals()
+{
+    catchTerminationSignals();
+    if (signalPipe[0] < 0)
+        return;
+    auto *notifier =
+        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    // The byte stays in the pipe: every event loop that runs from then on (a
+    // box opened after another was ended, say) ends as soon as it starts.
+    QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
+        // quit() closes the windows first, as closing does, but only from
+        // the main loop; exit() ends whatever loop runs, a box's included.
+        QCoreApplication::quit();
+        QCoreApplication::exit(0);
+    });
+}
+
+bool terminationRequested()
+{
+    return signalled != 0;
 }

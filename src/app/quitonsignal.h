@@ -3,8 +3,15 @@
 
 #pragma once
 
-// Ends the event loop, as closing the window does, when the process gets
-// SIGINT or SIGTERM (Ctrl+C in a terminal, a service manager's stop), so
-// that the program ends the way it always ends: endpoint closed, counts
-// printed. Call once, after the application object is made.
+// SIGINT and SIGTERM (Ctrl+C in a terminal, a service manager's stop) end the
+// program the way it always ends: endpoint closed, counts printed.
+//
+// catchTerminationSignals() is called first thing in main: from then on a
+// signal is remembered instead of killing the process. Once the application
+// object is made, quitOnTerminationSignals() lets a signal, past or future,
+// end every event loop that runs (a modal box's as well as the main one).
+// A signal that comes before the main loop is asked of
+// terminationRequested(), so that the loop is never entered.
+void catchTerminationSignals();
 void quitOnTerminationSignals();
+bool terminationRequested();

@@ -30,7 +30,12 @@ struct StartOptions
     bool timestamps = false;
     std::optional<int> repeatIntervalMs;
     int repeatCount = 0; // with repeatIntervalMs; 0: until stopped
-    QString captureFile; // empty: no capture
+    QString captureFile; // empty: no capture; "-": standard output
+    // Without a window (--no-window) and its options.
+    bool noWindow = false;
+    QString dataFile; // --data-file, or "-" for --data - (standard input)
+    std::optional<int> waitMs;
+    std::optional<int> expectCount;
 
     friend bool operator==(const StartOptions &, const StartOptions &) = default;
 };

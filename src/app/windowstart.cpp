@@ -28,7 +28,11 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
         form.arrivalTimes.setShown(true);
     // Capturing from before the endpoint opens, so that nothing is missed.
     if (!options.captureFile.isEmpty())
-        form.failures.run([&] { form.capture.start(options.captureFile); });
+        form.failures.run([&] {
+            form.capture.start(options.captureFile == QStringLiteral("-")
+                                   ? QStringLiteral("/dev/stdout")
+                                   : options.captureFile);
+        });
     if (options.listenPort) {
         form.locprt->setText(QString::number(*options.listenPort));
         form.Button1Click();

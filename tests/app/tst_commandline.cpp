@@ -37,6 +37,14 @@ QString described(const StartOptions &options)
         lines << QStringLiteral("count %1").arg(options.repeatCount);
     if (!options.captureFile.isEmpty())
         lines << QStringLiteral("capture [%1]").arg(options.captureFile);
+    if (options.noWindow)
+        lines << QStringLiteral("no-window");
+    if (!options.dataFile.isEmpty())
+        lines << QStringLiteral("data-file [%1]").arg(options.dataFile);
+    if (options.waitMs)
+        lines << QStringLiteral("wait %1").arg(*options.waitMs);
+    if (options.expectCount)
+        lines << QStringLiteral("expect %1").arg(*options.expectCount);
     return lines.join(u'\n');
 }
 
@@ -80,7 +88,6 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("listen 65535") << QStringList{"--listen=65535"} << with([](auto &o) { o.listenPort = 65535; });
     QTest::newRow("listen leading zeros") << QStringList{"--listen", "008080"} << with([](auto &o) { o.listenPort = 8080; });
     QTest::newRow("listen single dash") << QStringList{"-listen", "7"} << with([](auto &o) { o.listenPort = 7; });
-    QTest::newRow("listen last wins") << QStringList{"--listen", "1", "--listen", "2"} << with([](auto &o) { o.listenPort = 2; });
     QTest::newRow("to address") << QStringList{"--to", "127.0.0.1:9000"} << with([](auto &o) { o.destination = SendTarget{"127.0.0.1", 9000}; });
     QTest::newRow("to name") << QStringList{"--to", "example.org:53"} << with([](auto &o) { o.destination = SendTarget{"example.org", 53}; });
     QTest::newRow("to splits at last colon") << QStringList{"--to", "a:b:7"} << with([](auto &o) { o.destination = SendTarget{"a:b", 7}; });
@@ -98,6 +105,14 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("count before repeat") << QStringList{"--count", "3", "--repeat", "10"} << with([](auto &o) { o.repeatIntervalMs = 10; o.repeatCount = 3; });
     QTest::newRow("count 0: until stopped") << QStringList{"--repeat", "10", "--count", "0"} << with([](auto &o) { o.repeatIntervalMs = 10; });
     QTest::newRow("capture") << QStringList{"--capture", "/tmp/x y.pcap"} << with([](auto &o) { o.captureFile = "/tmp/x y.pcap"; });
+    QTest::newRow("short listen") << QStringList{"-l", "9000"} << with([](auto &o) { o.listenPort = 9000; });
+    QTest::newRow("short data and hex") << QStringList{"-d", "41 42", "-x"} << with([](auto &o) { o.sendText = "41 42"; o.hexSend = true; });
+    QTest::newRow("hex data empty") << QStringList{"-x", "-d", ""} << with([](auto &o) { o.sendText = ""; o.hexSend = true; });
+    QTest::newRow("interval") << QStringList{"-i", "10", "-c", "3"} << with([](auto &o) { o.repeatIntervalMs = 10; o.repeatCount = 3; });
+    QTest::newRow("interval long") << QStringList{"--interval", "10"} << with([](auto &o) { o.repeatIntervalMs = 10; });
+    QTest::newRow("no window listening") << QStringList{"-n", "-l", "0", "-w", "500", "--expect", "2"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.waitMs = 500; o.expectCount = 2; });
+    QTest::newRow("no window sending stdin") << QStringList{"-n", "--to", "h:1", "-d", "-"} << with([](auto &o) { o.noWindow = true; o.destination = SendTarget{"h", 1}; o.dataFile = "-"; });
+    QTest::newRow("no window sending a file") << QStringList{"--no-window", "--to", "h:1", "--data-file", "f"} << with([](auto &o) { o.noWindow = true; o.destination = SendTarget{"h", 1}; o.dataFile = "f"; });
     QTest::newRow("everything") << QStringList{"--listen", "9001", "--to", "10.0.0.2:9002", "--data", "41 42", "--hex-send", "--hex-display", "--statistics", "--timestamps", "--repeat", "100", "--count", "5", "--capture", "out.pcap"} << with([](auto &o) { o.listenPort = 9001; o.destination = SendTarget{"10.0.0.2", 9002}; o.sendText = "41 42"; o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true; o.repeatIntervalMs = 100; o.repeatCount = 5; o.captureFile = "out.pcap"; });
     // clang-format on
 }
@@ -123,12 +138,33 @@ void TestCommandLine::badCommandLines_data()
     };
     // clang-format off
     row("unknown option", {"--bogus"}, R"(unknown option "--bogus")");
-    row("unknown short option", {"-x"}, R"(unknown option "-x")");
+    row("unknown short option", {"-z"}, R"(unknown option "-z")");
+    row("no bundling", {"-nx"}, R"(unknown option "--nx")");
+    row("no attached value", {"-l9000"}, R"(unknown option "--l9000")");
+    row("given twice", {"--listen", "1", "--listen", "2"}, R"(option given twice: "--listen")");
+    row("given twice, short and long", {"-l", "1", "--listen", "2"}, R"(option given twice: "--listen")");
+    row("flag given twice", {"-x", "--hex-send"}, R"(option given twice: "--hex-send")");
+    row("repeat and interval", {"--repeat", "5", "-i", "6"}, R"(option given twice: "-i")");
+    row("hex data odd", {"-x", "-d", "414"}, R"(--data: not hex pairs: "414")");
+    row("hex data split pair", {"-x", "-d", "4 1"}, R"(--data: not hex pairs: "4 1")");
+    row("hex data letters", {"-x", "-d", "zz"}, R"(--data: not hex pairs: "zz")");
+    row("hex data line break", {"-x", "-d", "41\n42"}, R"(--data: not hex pairs: "41\n42")");
+    row("stdin needs no window", {"-d", "-"}, R"(--data: "-" needs --no-window)");
+    row("data file needs no window", {"--data-file", "f"}, "--data-file: needs --no-window");
+    row("wait needs no window", {"-w", "5"}, "--wait: needs --no-window");
+    row("expect needs no window", {"--expect", "5"}, "--expect: needs --no-window");
+    row("no window, nothing to do", {"-n"}, "--no-window: nothing to do without --listen or --data");
+    row("no window, send nowhere", {"-n", "-d", "a"}, "--no-window: sending needs --to");
+    row("no window, repeat nothing", {"-n", "-l", "0", "-i", "5"}, "--repeat: nothing to send");
+    row("data and data file", {"-n", "--to", "h:1", "-d", "a", "--data-file", "f"}, "--data-file: not with --data");
+    row("wait letters", {"-n", "-l", "0", "-w", "soon"}, R"(--wait: not a number of milliseconds: "soon")");
+    row("expect negative", {"-n", "-l", "0", "--expect", "-1"}, R"(--expect: not a count: "-1")");
     row("positional argument", {"9000"}, R"(unexpected argument "9000")");
     row("after end of options", {"--", "--listen"}, R"(unexpected argument "--listen")");
     row("flag with a value", {"--hex-send=1"}, "unexpected value after '--hex-send'");
     // clang-format on
-    for (const char *option : {"--listen", "--to", "--data", "--repeat", "--count", "--capture"})
+    for (const char *option : {"--listen", "--to", "--data", "--repeat", "--count", "--capture",
+                               "-l", "-d", "-i", "-c", "-w", "--data-file", "--expect"})
         row(qPrintable(QStringLiteral("no value for ") + option), {option},
             QStringLiteral("missing value after '%1'").arg(option));
 
@@ -204,10 +240,14 @@ void TestCommandLine::helpListsEveryOptionWithinEightyColumns()
 {
     const QString help = helpText();
     QVERIFY(help.startsWith(QStringLiteral("Usage: tamseludp [OPTION]...\n")));
-    for (const char *option : {"--listen PORT", "--to HOST:PORT", "--data TEXT", "--hex-send",
-                               "--hex-display", "--statistics", "--timestamps", "--repeat MS",
-                               "--count N", "--capture FILE", "-h, --help", "--version"})
-        QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' '), option);
+    for (const char *option :
+         {"-l, --listen PORT", "--to HOST:PORT", "-d, --data TEXT", "-x, --hex-send",
+          "--hex-display", "--statistics", "--timestamps", "-i, --interval, --repeat MS",
+          "-c, --count N", "--capture FILE", "-n, --no-window", "-w, --wait MS", "--expect N",
+          "--data-file FILE", "-h, --help", "--version"})
+        QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' ')
+                     || help.contains(QStringLiteral("\n  ") + option + u'\n'),
+                 option);
     for (const QString &line : help.split(u'\n')) {
         // A CJK character takes two columns of a terminal.
         int columns = 0;

@@ -1,0 +1,22 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "ui/payloadtext.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace net {
+struct ReceivedDatagram;
+}
+
+// A payload as the log shows it (logText), kept on one line: each CR and
+// each LF shows as its control picture (U+240D, U+240A) instead of breaking
+// it. The hex form has no trailing space.
+QString oneLineText(const QByteArray &payload, PayloadForm form);
+
+// What follows the arrival time on a line without a window:
+// "← ADDRESS:PORT LENGTH ".
+QString arrivalPrefix(const net::ReceivedDatagram &datagram);

@@ -1,0 +1,22 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "ui/failurerule.h"
+
+#include <functional>
+
+// The failure rule without a window: each failure is one line on standard
+// error, and then afterwards() runs (which ends the run).
+class RunFailures : public StandardErrorFailures
+{
+public:
+    explicit RunFailures(std::function<void()> afterwards);
+
+    // The socket layer's causes span two lines; they are told on one.
+    void report(const QString &cause) override;
+
+private:
+    std::function<void()> m_afterwards;
+};

@@ -1,0 +1,179 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "app/windowlessrun.h"
+
+#include "app/datagramline.h"
+#include "app/exitline.h"
+#include "app/quitonsignal.h"
+
+#include "net/receiveddatagram.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// "-" names standard output, as the capture's target.
+QString capturePath(const QString &file)
+{
+    return file == QStringLiteral("-") ? QStringLiteral("/dev/stdout") : file;
+}
+
+bool writeLine(const QString &line, std::FILE *stream)
+{
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream)
+        == std::size_t(bytes.size())
+        && std::fflush(stream) == 0;
+}
+
+} // namespace
+
+WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payload)
+    : m_options(options)
+    , m_payload(payload)
+    , failures([this] { finish(Failed); })
+    , statistics({[this] { return endpoint.counters(); }, [this] { endpoint.resetCounters(); },
+                  [this] { return m_printed; }})
+    , arrivalTimes(logFormat)
+    , capture(endpoint, failures)
+    , repeatSend([this] { send(); }, failures)
+    , m_features({&statistics, &arrivalTimes, &capture, &repeatSend})
+{
+    statistics.addNote([this] { return repeatSend.progressNote(); });
+    // Every line begins with the arrival time, the sender and the length.
+    arrivalTimes.setShown(true);
+    logFormat.addPrefix(arrivalPrefix);
+    logFormat.setBody(oneLineText);
+    statistics.setShown(options.statistics);
+
+    m_wait.setSingleShot(true);
+    connect(&m_wait, &QTimer::timeout, this, [this] { finish(0); });
+    connect(&endpoint, &UdpEndpoint::received, this, &WindowlessRun::received);
+    connect(&endpoint, &UdpEndpoint::sent, this, [this] { afterSend(); });
+}
+
+WindowlessRun::~WindowlessRun()
+{
+    endpoint.setActive(false);
+}
+
+int WindowlessRun::run()
+{
+    start();
+    if (!m_status && !terminationRequested())
+        QCoreApplication::exec();
+    close();
+    if (m_options.statistics)
+        writeLine(exitLine(statistics.figures()), stderr);
+    if (m_status && *m_status != 0)
+        return *m_status;
+    if (m_options.expectCount && m_arrived < *m_options.expectCount)
+        return FewerThanExpected;
+    return 0;
+}
+
+void WindowlessRun::start()
+{
+    if (m_options.waitMs)
+        m_wait.start(*m_options.waitMs);
+    // Capturing from before the endpoint opens, so that nothing is missed.
+    if (!m_options.captureFile.isEmpty())
+        failures.run([this] { capture.start(capturePath(m_options.captureFile)); });
+    if (m_options.listenPort && !m_status)
+        openEndpoint();
+    if (m_status || (!m_options.sendText && m_options.dataFile.isEmpty()))
+        return;
+    if (m_options.repeatIntervalMs)
+        failures.run(
+            [this] { repeatSend.start(*m_options.repeatIntervalMs, m_options.repeatCount); });
+    else
+        QTimer::singleShot(0, this, [this] { failures.run([this] { send(); }); });
+}
+
+void WindowlessRun::openEndpoint()
+{
+    failures.run([this] {
+        try {
+            endpoint.setDefaultPort(*m_options.listenPort);
+            endpoint.setActive(true);
+        } catch (const std::exception &error) {
+            throw std::runtime_error(
+                QStringLiteral("--listen %1: ").arg(*m_options.listenPort).toStdString()
+                + error.what());
+        }
+    });
+}
+
+void WindowlessRun::send()
+{
+    const SendTarget &to = *m_options.destination;
+    try {
+        endpoint.send(to.host.toLocal8Bit().toStdString(), to.port,
+                      std::string_view(m_payload.constData(), std::size_t(m_payload.size())));
+    } catch (const std::exception &error) {
+        throw std::runtime_error(
+            QStringLiteral("send to %1:%2: ").arg(to.host).arg(to.port).toStdString()
+            + error.what());
+    }
+}
+
+void WindowlessRun::afterSend()
+{
+    if (m_wait.isActive())
+        m_wait.start();
+    // The repetition counts its beat once the send has returned.
+    QTimer::singleShot(0, this, [this] {
+        if (sendsOnly() && !repeatSend.active())
+            finish(0);
+    });
+}
+
+bool WindowlessRun::sendsOnly() const
+{
+    return !m_options.listenPort && !m_options.waitMs && !m_options.expectCount;
+}
+
+void WindowlessRun::received(const net::ReceivedDatagram &datagram)
+{
+    if (datagram.payload.empty())
+        return;
+    ++m_arrived;
+    if (m_wait.isActive())
+        m_wait.start();
+    if (m_options.captureFile != QStringLiteral("-")) {
+        const PayloadForm form = m_options.hexDisplay ? PayloadForm::Hex : PayloadForm::Text;
+        print(logFormat.line(datagram, form));
+    }
+    if (m_options.expectCount && m_arrived >= *m_options.expectCount)
+        finish(0);
+}
+
+void WindowlessRun::print(const QString &line)
+{
+    if (m_status)
+        return;
+    if (writeLine(line, stdout))
+        ++m_printed;
+    else
+        finish(0); // no one reads any more
+}
+
+// Asked from a hand-over as well: the loop ends once it has returned.
+void WindowlessRun::finish(int status)
+{
+    if (!m_status)
+        m_status = status;
+    QCoreApplication::exit(0);
+}
+
+void WindowlessRun::close()
+{
+    m_wait.stop();
+    for (Feature *feature : m_features)
+        feature->close();
+    endpoint.setActive(false);
+}

@@ -1,0 +1,68 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "app/runfailures.h"
+#include "app/startoptions.h"
+#include "ui/arrivaltimes.h"
+#include "ui/capture.h"
+#include "ui/loglineformat.h"
+#include "ui/repeatsend.h"
+#include "ui/statistics.h"
+#include "ui/udpendpoint.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+// The program without a window (--no-window): the window's endpoint and
+// features under QtCore alone. Each received datagram becomes one line on
+// standard output; failures are lines on standard error and end the run.
+// A new feature is one member here and one line in m_features, as in the
+// window.
+class WindowlessRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The exit statuses besides 0 and 2.
+    static constexpr int FewerThanExpected = 1;
+    static constexpr int Failed = 3;
+
+    // payload: what to send when options ask for a send.
+    WindowlessRun(const StartOptions &options, const QByteArray &payload);
+    ~WindowlessRun() override;
+
+    // Opens, sends and prints until the run ends; returns the exit status.
+    int run();
+
+private:
+    void start();
+    void openEndpoint();
+    void send();
+    void received(const net::ReceivedDatagram &datagram);
+    void afterSend();
+    void print(const QString &line);
+    void finish(int status);
+    void close();
+    bool sendsOnly() const;
+
+    StartOptions m_options;
+    QByteArray m_payload;
+    std::optional<int> m_status;
+    qint64 m_printed = 0;
+    qint64 m_arrived = 0;
+    QTimer m_wait;
+
+    RunFailures failures;
+    UdpEndpoint endpoint;
+    LogLineFormat logFormat;
+    Statistics statistics;
+    ArrivalTimes arrivalTimes;
+    Capture capture;
+    RepeatSend repeatSend;
+    QList<Feature *> m_features;
+};

@@ -1,0 +1,99 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "app/datagramline.h"
+#include "app/senddata.h"
+
+#include <QBuffer>
+#include <QTest>
+
+// The text rules of a run without a window: a payload never splits its
+// line, and what is sent is read exactly.
+class TestDatagramLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneLine_data();
+    void oneLine();
+    void hexText_data();
+    void hexText();
+    void readsAtMostOneDatagram();
+};
+
+void TestDatagramLine::oneLine_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QString>("shown");
+
+    // clang-format off
+    QTest::newRow("plain") << QByteArray("hello") << false << QStringLiteral("hello");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb") << false << QStringLiteral("a␍␊b");
+    QTest::newRow("lone CR and LF") << QByteArray("\ra\n") << false << QStringLiteral("␍a␊");
+    QTest::newRow("only breaks") << QByteArray("\n\n\r") << false << QStringLiteral("␊␊␍");
+    QTest::newRow("other controls as the log has them") << QByteArray("\t\x1b\x7f", 3) << false << QStringLiteral("␉␛␡");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << QStringLiteral("a␀b");
+    QTest::newRow("UTF-8 around a break") << QByteArray("你\n好") << false << QStringLiteral("你␊好");
+    QTest::newRow("invalid byte before a break") << QByteArray("\xff\nx") << false << QStringLiteral("\uFFFD␊x");
+    QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8" "b") << false << QStringLiteral("a<U+2028>b");
+    QTest::newRow("hex, no trailing space") << QByteArray("\r\n\0", 3) << true << QStringLiteral("0D 0A 00");
+    // clang-format on
+}
+
+void TestDatagramLine::oneLine()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, hex);
+    QFETCH(QString, shown);
+    const QString line = oneLineText(payload, hex ? PayloadForm::Hex : PayloadForm::Text);
+    QCOMPARE(line, shown);
+    QVERIFY(!line.contains(u'\n') && !line.contains(u'\r'));
+}
+
+void TestDatagramLine::hexText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QByteArray>("bytes");
+
+    // clang-format off
+    QTest::newRow("pairs") << QByteArray("41 42") << true << QByteArray("AB");
+    QTest::newRow("any white space") << QByteArray("\t41\n4243\r\n") << true << QByteArray("ABC");
+    QTest::newRow("lower case") << QByteArray("0a0d") << true << QByteArray("\n\r");
+    QTest::newRow("nothing") << QByteArray("  \n") << true << QByteArray();
+    QTest::newRow("odd digits") << QByteArray("414") << false << QByteArray();
+    QTest::newRow("split pair") << QByteArray("4 1") << false << QByteArray();
+    QTest::newRow("not hex") << QByteArray("4G") << false << QByteArray();
+    QTest::newRow("prefix") << QByteArray("0x41") << false << QByteArray();
+    // clang-format on
+}
+
+void TestDatagramLine::hexText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, read);
+    QFETCH(QByteArray, bytes);
+    const std::optional<QByteArray> got = hexBytes(text);
+    QCOMPARE(got.has_value(), read);
+    if (read)
+        QCOMPARE(*got, bytes);
+}
+
+void TestDatagramLine::readsAtMostOneDatagram()
+{
+    QByteArray largest(LargestPayload, 'x');
+    QBuffer fits(&largest);
+    QVERIFY(fits.open(QIODevice::ReadOnly));
+    QCOMPARE(readSendData(fits, false, QStringLiteral("--data -")).payload, largest);
+
+    QByteArray tooMuch(LargestPayload + 1, 'x');
+    QBuffer over(&tooMuch);
+    QVERIFY(over.open(QIODevice::ReadOnly));
+    const SendData refused = readSendData(over, false, QStringLiteral("--data -"));
+    QCOMPARE(refused.problem,
+             QStringLiteral("tamseludp: --data -: more than one datagram (65507 bytes)"));
+}
+
+QTEST_APPLESS_MAIN(TestDatagramLine)
+#include "tst_datagramline.moc"

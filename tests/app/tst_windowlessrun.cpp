@@ -1,0 +1,402 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "loopback.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing;
+
+// The program without a window, run as a script runs it: arguments in,
+// lines and a status out, against plain sockets on loopback.
+class TestWindowlessRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sendAndWaitForTheAnswer();
+    void silentPeerEndsAfterTheWait();
+    void endsWithStatus_data();
+    void endsWithStatus();
+    void busyPortIsANetworkFailure();
+    void sendsStandardInput_data();
+    void sendsStandardInput();
+    void expectCountsDatagrams();
+    void needsNoDisplay();
+    void windowWithoutDisplaySaysSo();
+    void endsOnSignalWithTheExitLine();
+    void capturesToStandardOutput();
+    void refusesCaptureThatTakesNoWrites();
+    void capturesIntoAPipeWithOneHeader();
+    void readerThatLeavesEndsTheCapture();
+};
+
+namespace {
+
+const QString program = QStringLiteral(TAMSELUDP_PROGRAM);
+constexpr int FinishMs = 30000;
+
+// No display, no platform: nothing of Qt's GUI can start.
+QProcessEnvironment environmentWithoutDisplay(const QTemporaryDir &runtimeDir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    return environment;
+}
+
+class Run
+{
+public:
+    explicit Run(const QStringList &arguments)
+    {
+        m_process.setProcessEnvironment(environmentWithoutDisplay(m_runtimeDir));
+        m_process.start(program, arguments);
+    }
+    QProcess &process() { return m_process; }
+    bool finished() { return m_process.waitForFinished(FinishMs); }
+    QString out() { return QString::fromUtf8(m_process.readAllStandardOutput()); }
+    QString err() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    QTemporaryDir m_runtimeDir;
+    QProcess m_process;
+};
+
+QString to(const LoopbackPeer &peer)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(peer.port());
+}
+
+// "HH:MM:SS.uuuuuu ← 127.0.0.1:PORT LENGTH PAYLOAD"
+QRegularExpression lineFrom(std::uint16_t port, int length, const QString &payload)
+{
+    return QRegularExpression(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{6} ← 127\\.0\\.0\\.1:%1 %2 %3$")
+            .arg(port)
+            .arg(length)
+            .arg(QRegularExpression::escape(payload)));
+}
+
+const QString exitLinePattern = QStringLiteral(
+    "^received=\\d+ received_bytes=\\d+ shown=\\d+ dropped_queue=\\d+ dropped_long=\\d+ "
+    "ignored_empty=\\d+ receive_errors=\\d+ sent=\\d+ sent_bytes=\\d+ send_failures=\\d+\\n$");
+
+constexpr int PcapFileHeader = 24;
+
+// Reads from fd until it has count bytes or limit has passed.
+QByteArray readPipe(int fd, qsizetype count, std::chrono::milliseconds limit = 10000ms)
+{
+    QByteArray got;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+        if (!readable(fd, 50ms))
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, n);
+    }
+    return got;
+}
+
+// A named pipe with its reader open before the program writes to it.
+struct NamedPipe
+{
+    NamedPipe()
+    {
+        path = directory.filePath(QStringLiteral("capture.fifo"));
+        made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        reader = net::FileDescriptor(
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    QTemporaryDir directory;
+    QString path;
+    bool made = false;
+    net::FileDescriptor reader;
+};
+
+} // namespace
+
+void TestWindowlessRun::sendAndWaitForTheAnswer()
+{
+    LoopbackPeer peer;
+    Run run({"-n", "--to", to(peer), "-d", "hello", "-w", "20000", "--expect", "1"});
+    const auto asked = peer.receive(10000ms);
+    QVERIFY(asked);
+    QCOMPARE(asked->data, std::string("hello"));
+    QVERIFY(peer.sendTo(asked->port, "answer\r\nline\x01"));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QStringList lines = run.out().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lineFrom(peer.port(), 13, QStringLiteral("answer␍␊line␁")).match(lines[0]).hasMatch(),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], QString());
+    QCOMPARE(run.err(), QString());
+}
+
+void TestWindowlessRun::silentPeerEndsAfterTheWait()
+{
+    LoopbackPeer peer;
+    Run run({"-n", "--to", to(peer), "-x", "-d", "01 02", "-w", "200", "--expect", "1",
+             "--statistics"});
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 1);
+    QCOMPARE(run.out(), QString());
+    const QString err = run.err();
+    QVERIFY2(QRegularExpression(exitLinePattern).match(err).hasMatch(), qPrintable(err));
+    QVERIFY(err.contains(QStringLiteral(" sent=1 sent_bytes=2 ")));
+    const auto got = peer.receive(1000ms);
+    QVERIFY(got);
+    QCOMPARE(got->data, std::string("\x01\x02"));
+}
+
+void TestWindowlessRun::endsWithStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+
+    // clang-format off
+    QTest::newRow("bad option") << QStringList{"-n", "--bogus"} << 2 << "tamseludp: unknown option \"--bogus\"\n";
+    QTest::newRow("bad option beside Qt's") << QStringList{"-n", "-platform", "xcb", "--bogus"} << 2 << "tamseludp: unknown option \"--bogus\"\n";
+    QTest::newRow("nothing to do") << QStringList{"-n"} << 2 << "tamseludp: --no-window: nothing to do without --listen or --data\n";
+    QTest::newRow("option twice") << QStringList{"-n", "-l", "0", "-l", "0"} << 2 << "tamseludp: option given twice: \"-l\"\n";
+    QTest::newRow("data not hex") << QStringList{"-n", "--to", "127.0.0.1:9", "-x", "-d", "4G"} << 2 << "tamseludp: --data: not hex pairs: \"4G\"\n";
+    QTest::newRow("data file missing") << QStringList{"-n", "--to", "127.0.0.1:9", "--data-file", "/nonexistent/file"} << 2 << "tamseludp: --data-file: cannot read \"/nonexistent/file\": No such file or directory\n";
+    QTest::newRow("name that does not resolve") << QStringList{"-n", "--to", "no-such-host.invalid:9", "-d", "a"} << 3 << QString();
+    QTest::newRow("Qt's options ignored") << QStringList{"-n", "-platform", "xcb", "-style", "fusion", "-l", "0", "-w", "1"} << 0 << QString();
+    QTest::newRow("wait without traffic") << QStringList{"-n", "-l", "0", "-w", "1"} << 0 << QString();
+    // clang-format on
+}
+
+void TestWindowlessRun::endsWithStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    Run run(arguments);
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), status);
+    const QString told = run.err();
+    if (status == 3)
+        QVERIFY2(told.startsWith(QStringLiteral("tamseludp: send to ")) && told.count(u'\n') == 1,
+                 qPrintable(told));
+    else
+        QCOMPARE(told, err);
+    QCOMPARE(run.out(), QString());
+}
+
+void TestWindowlessRun::busyPortIsANetworkFailure()
+{
+    net::FileDescriptor taken = net::openBoundUdpSocket(0);
+    const std::uint16_t port = net::localPort(taken.get());
+    Run run({"-n", "-l", QString::number(port), "--statistics"});
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 3);
+    const QStringList err = run.err().split(u'\n');
+    QCOMPARE(err.size(), 3);
+    QVERIFY2(err[0].startsWith(QStringLiteral("tamseludp: --listen %1: ").arg(port)),
+             qPrintable(err[0]));
+    QVERIFY(QRegularExpression(exitLinePattern).match(err[1] + u'\n').hasMatch());
+}
+
+void TestWindowlessRun::sendsStandardInput_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("sent");
+
+    // clang-format off
+    QTest::newRow("raw bytes") << QStringList{} << QByteArray("a\0b\r\n\xff", 6) << QByteArray("a\0b\r\n\xff", 6);
+    QTest::newRow("hex text") << QStringList{"-x"} << QByteArray("41 42\n\t0d0A ") << QByteArray("AB\r\n");
+    QTest::newRow("largest datagram") << QStringList{} << QByteArray(65507, 'x') << QByteArray(65507, 'x');
+    // clang-format on
+}
+
+void TestWindowlessRun::sendsStandardInput()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, sent);
+    LoopbackPeer peer;
+    Run run(QStringList{"-n", "--to", to(peer), "-d", "-"} + options);
+    run.process().write(input);
+    run.process().closeWriteChannel();
+    QVERIFY(run.finished());
+    QCOMPARE(run.err(), QString());
+    QCOMPARE(run.process().exitCode(), 0);
+    const auto got = peer.receive(1000ms);
+    QVERIFY(got);
+    QCOMPARE(QByteArray::fromStdString(got->data), sent);
+    QVERIFY(!peer.receive(0ms));
+}
+
+void TestWindowlessRun::expectCountsDatagrams()
+{
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--expect", "3", "--hex-display", "-w", "20000"});
+    QVERIFY(run.process().waitForStarted());
+    // Sent until the endpoint is open: what comes before is refused.
+    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i) {
+        QVERIFY(peer.sendTo(port, "first"));
+        run.process().waitForReadyRead(50);
+    }
+    QVERIFY(peer.sendTo(port, ""));
+    QVERIFY(peer.sendTo(port, "\x7f"));
+    QVERIFY(peer.sendTo(port, "\x80"));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QStringList lines = run.out().split(u'\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lineFrom(peer.port(), 5, QStringLiteral("66 69 72 73 74")).match(lines[0]).hasMatch());
+    QVERIFY(lines[1].endsWith(QStringLiteral(" 1 7F")));
+    QVERIFY2(lineFrom(peer.port(), 1, QStringLiteral("80")).match(lines[2]).hasMatch(),
+             qPrintable(lines[2]));
+}
+
+void TestWindowlessRun::needsNoDisplay()
+{
+    QTemporaryDir runtimeDir;
+    QProcess process;
+    process.setProcessEnvironment(environmentWithoutDisplay(runtimeDir));
+    process.start(program, {"--no-window", "--listen", "0", "--wait", "1"});
+    QVERIFY(process.waitForFinished(FinishMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void TestWindowlessRun::windowWithoutDisplaySaysSo()
+{
+    for (const QStringList &arguments :
+         {QStringList{}, QStringList{"-platform", "xcb"}, QStringList{"-platform", "bogus"}}) {
+        Run run(arguments);
+        QVERIFY(run.finished());
+        QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process().exitCode(), 1);
+        QCOMPARE(run.err(),
+                 QStringLiteral("tamseludp: no display to open the window on (use "
+                                "--no-window, or -platform offscreen)\n"));
+    }
+}
+
+// The window's endpoint cannot open: its failure box waits for OK. The
+// signal ends the box and the program, which prints its counts.
+void TestWindowlessRun::endsOnSignalWithTheExitLine()
+{
+    net::FileDescriptor taken = net::openBoundUdpSocket(0);
+    const std::uint16_t port = net::localPort(taken.get());
+    QTemporaryDir runtimeDir;
+    QProcess process;
+    QProcessEnvironment environment = environmentWithoutDisplay(runtimeDir);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {"--statistics", "--listen", QString::number(port)});
+    QVERIFY(process.waitForStarted());
+    // Time for the box to open; a signal before it ends the program too.
+    QTest::qWait(1500);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(FinishMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(QRegularExpression(exitLinePattern).match(out).hasMatch(), qPrintable(out));
+}
+
+void TestWindowlessRun::capturesToStandardOutput()
+{
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--capture", "-", "--expect", "2", "-w", "20000",
+             "--statistics"});
+    QVERIFY(run.process().waitForStarted());
+    // The file header comes first; datagrams sent before the opening are refused.
+    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i)
+        run.process().waitForReadyRead(50);
+    QTest::qWait(200);
+    QVERIFY(peer.sendTo(port, "one"));
+    QVERIFY(peer.sendTo(port, "three"));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QByteArray stream = run.process().readAllStandardOutput();
+    constexpr int FileHeader = 24;
+    constexpr int RecordHeader = 16;
+    constexpr int Headers = 28;
+    QCOMPARE(stream.size(), FileHeader + 2 * (RecordHeader + Headers) + 3 + 5);
+    QCOMPARE(stream.left(4), QByteArray("\x4d\x3c\xb2\xa1", 4));
+    QVERIFY(stream.endsWith("three"));
+    QVERIFY(QRegularExpression(exitLinePattern).match(run.err()).hasMatch());
+}
+
+void TestWindowlessRun::refusesCaptureThatTakesNoWrites()
+{
+    if (::access("/dev/full", W_OK) != 0)
+        QSKIP("no /dev/full here");
+    Run run({"-n", "-l", "0", "--capture", "/dev/full", "-w", "1"});
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 2);
+    QCOMPARE(run.err(),
+             QStringLiteral("tamseludp: --capture: cannot write \"/dev/full\": No "
+                            "space left on device\n"));
+}
+
+void TestWindowlessRun::capturesIntoAPipeWithOneHeader()
+{
+    NamedPipe pipe;
+    QVERIFY(pipe.made && pipe.reader.get() >= 0);
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "--expect", "1", "-w",
+             "20000"});
+    const QByteArray header = readPipe(pipe.reader.get(), PcapFileHeader);
+    QCOMPARE(header.size(), PcapFileHeader);
+    QVERIFY(peer.sendTo(port, "one"));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QByteArray rest = readPipe(pipe.reader.get(), 16 + 28 + 3, 2000ms);
+    QCOMPARE(rest.size(), 16 + 28 + 3);
+    QVERIFY(rest.endsWith("one"));
+    QVERIFY(readPipe(pipe.reader.get(), 1, 100ms).isEmpty());
+}
+
+// The reader goes away: the capture fails once, the program is not killed
+// by SIGPIPE and ends with its counts.
+void TestWindowlessRun::readerThatLeavesEndsTheCapture()
+{
+    NamedPipe pipe;
+    QVERIFY(pipe.made && pipe.reader.get() >= 0);
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run(
+        {"-n", "-l", QString::number(port), "--capture", pipe.path, "-w", "20000", "--statistics"});
+    QCOMPARE(readPipe(pipe.reader.get(), PcapFileHeader).size(), PcapFileHeader);
+    pipe.reader = net::FileDescriptor();
+    for (int i = 0; i < 400 && run.process().state() != QProcess::NotRunning; ++i) {
+        QVERIFY(peer.sendTo(port, "datagram"));
+        run.process().waitForFinished(50);
+    }
+    QVERIFY(run.process().state() == QProcess::NotRunning || run.finished());
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), 3);
+    const QStringList err = run.err().split(u'\n');
+    QCOMPARE(err.size(), 3);
+    QCOMPARE(err[0], QStringLiteral("tamseludp: capture: Broken pipe"));
+    QVERIFY(QRegularExpression(exitLinePattern).match(err[1] + u'\n').hasMatch());
+}
+
+QTEST_GUILESS_MAIN(TestWindowlessRun)
+#include "tst_windowlessrun.moc"
