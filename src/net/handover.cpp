@@ -5,6 +5,8 @@
 
 #include "net/eventfd.h"
 
+#include <exception>
+
 namespace net {
 
 HandOver::HandOver()
@@ -15,7 +17,7 @@ HandOver::HandOver()
 void HandOver::listenerStarting()
 {
     std::lock_guard lock(m_mutex);
-    m_pending = nullptr;
+    m_pending = {};
     m_ended = false;
 }
 
@@ -28,10 +30,12 @@ void HandOver::listenerEnded()
     m_toMain.notify_all();
 }
 
-void HandOver::deliver(const ReceivedDatagram &datagram)
+void HandOver::deliver(std::span<const ReceivedDatagram> batch)
 {
+    if (batch.empty())
+        return;
     std::unique_lock lock(m_mutex);
-    m_pending = &datagram;
+    m_pending = batch;
     m_completed = false;
     lock.unlock();
     signalEventFd(m_wake.get());
@@ -41,7 +45,7 @@ void HandOver::deliver(const ReceivedDatagram &datagram)
     m_toListener.wait(lock, [this] { return m_completed; });
 }
 
-void HandOver::runTaken(const ReceivedDatagram &datagram, const Runner &run)
+void HandOver::runTaken(std::span<const ReceivedDatagram> batch, const Runner &run)
 {
     struct Complete
     {
@@ -55,20 +59,30 @@ void HandOver::runTaken(const ReceivedDatagram &datagram, const Runner &run)
             self.m_toListener.notify_one();
         }
     } complete{*this};
-    run(datagram);
+    std::exception_ptr failure;
+    for (const ReceivedDatagram &datagram : batch) {
+        try {
+            run(datagram);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool HandOver::runPending(const Runner &run)
 {
     drainEventFd(m_wake.get());
     std::unique_lock lock(m_mutex);
-    if (!m_pending)
+    if (m_pending.empty())
         return false;
-    // The datagram lives in the listener's frame until it is completed.
-    const ReceivedDatagram &datagram = *m_pending;
-    m_pending = nullptr;
+    // The records live in the listener until the batch is completed.
+    const std::span<const ReceivedDatagram> batch = m_pending;
+    m_pending = {};
     lock.unlock();
-    runTaken(datagram, run);
+    runTaken(batch, run);
     return true;
 }
 
@@ -76,13 +90,13 @@ void HandOver::runUntilListenerEnded(const Runner &run)
 {
     for (;;) {
         std::unique_lock lock(m_mutex);
-        m_toMain.wait(lock, [this] { return m_pending || m_ended; });
-        if (!m_pending)
+        m_toMain.wait(lock, [this] { return !m_pending.empty() || m_ended; });
+        if (m_pending.empty())
             break;
-        const ReceivedDatagram &datagram = *m_pending;
-        m_pending = nullptr;
+        const std::span<const ReceivedDatagram> batch = m_pending;
+        m_pending = {};
         lock.unlock();
-        runTaken(datagram, run);
+        runTaken(batch, run);
     }
     // Wakes made for hand-overs that ran here are stale now.
     drainEventFd(m_wake.get());

@@ -9,14 +9,16 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <span>
 
 namespace net {
 
-// Passes datagrams, one at a time, from the listener thread to the main
-// thread. The listener queues a datagram, makes fd() readable and blocks
-// until the main thread has run it; the main thread runs it from
-// runPending() or while it waits for the listener to end. The runner is
-// given the listener's own record, which stays put until the run is over.
+// Passes datagrams from the listener thread to the main thread, a batch at a
+// time: the listener queues the datagrams it has taken, makes fd() readable
+// and blocks until the main thread has run them, one after the other in
+// order, from runPending() or while it waits for the listener to end. The
+// runner is given the listener's own records, which stay put until the whole
+// batch has run.
 class HandOver
 {
 public:
@@ -32,25 +34,26 @@ public:
     // Listener thread: before it starts, after it ends.
     void listenerStarting();
     void listenerEnded();
-    // Listener thread: queues datagram and blocks until it has been run.
-    void deliver(const ReceivedDatagram &datagram);
+    // Listener thread: queues the datagrams, in order, and blocks until
+    // every one of them has been run.
+    void deliver(std::span<const ReceivedDatagram> batch);
 
-    // Main thread: drains fd() first, then runs the waiting hand-over, if any.
-    // Returns whether one ran. Exceptions of run are passed on, the hand-over
-    // being complete all the same.
+    // Main thread: drains fd() first, then runs the waiting hand-over, if any,
+    // each of its datagrams in order. Returns whether one ran. The first
+    // exception of run is passed on once every datagram has been run.
     bool runPending(const Runner &run);
     // Main thread: runs hand-overs, and nothing else, until the listener has
     // ended.
     void runUntilListenerEnded(const Runner &run);
 
 private:
-    void runTaken(const ReceivedDatagram &datagram, const Runner &run);
+    void runTaken(std::span<const ReceivedDatagram> batch, const Runner &run);
 
     FileDescriptor m_wake;
     std::mutex m_mutex;
     std::condition_variable m_toMain;     // a datagram is waiting, or the listener ended
     std::condition_variable m_toListener; // the waiting datagram has been run
-    const ReceivedDatagram *m_pending = nullptr;
+    std::span<const ReceivedDatagram> m_pending;
     bool m_completed = false;
     bool m_ended = true;
 };

@@ -31,9 +31,11 @@ Listener::Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &c
     , m_port(port)
     , m_handOver(handOver)
     , m_counts(counts)
-    , m_buffer(bufferSize)
+    , m_bufferSize(bufferSize)
+    , m_buffers(BatchSize * bufferSize)
     , m_wake(makeEventFd())
 {
+    m_batch.reserve(BatchSize);
     m_handOver.listenerStarting();
     try {
         m_thread = std::thread([this] { loop(); });
@@ -77,28 +79,43 @@ void Listener::loop() noexcept
         if (stopRequested())
             break;
         try {
-            receiveOne();
+            receiveBatch();
         } catch (...) {
-            // a datagram that cannot be handed over is dropped
+            // datagrams that cannot be handed over are dropped
         }
     }
     m_handOver.listenerEnded();
 }
 
-void Listener::receiveOne()
+void Listener::receiveBatch()
 {
-    const Reception got = receiveDatagram(m_socket, m_buffer, m_port);
+    m_batch.clear();
+    // Bounded, so that a socket that reports nothing but errors or long
+    // datagrams still lets the listener look at its stop flag.
+    for (std::size_t attempt = 0;
+         attempt < 2 * BatchSize && m_batch.size() < BatchSize && !stopRequested(); ++attempt) {
+        const std::span<char> slot(m_buffers.data() + m_batch.size() * m_bufferSize, m_bufferSize);
+        if (!receiveInto(slot))
+            break;
+    }
+    m_handOver.deliver(m_batch);
+}
+
+bool Listener::receiveInto(std::span<char> slot)
+{
+    const Reception got = receiveDatagram(m_socket, slot, m_port);
     if (got.error != 0) {
-        if (isReceiveError(got.error))
-            Counts::add(m_counts.receiveErrors);
-        return;
+        if (!isReceiveError(got.error))
+            return false;
+        Counts::add(m_counts.receiveErrors);
+        return true;
     }
     if (got.socketDrops > m_counts.socketDrops.load(std::memory_order_relaxed))
         m_counts.socketDrops.store(got.socketDrops, std::memory_order_relaxed);
     const ReceivedDatagram &datagram = got.datagram;
     if (datagram.wireLength > datagram.payload.size()) {
         Counts::add(m_counts.droppedLong);
-        return;
+        return true;
     }
     if (datagram.wireLength == 0) {
         Counts::add(m_counts.ignoredEmpty);
@@ -106,7 +123,8 @@ void Listener::receiveOne()
         Counts::add(m_counts.received);
         Counts::add(m_counts.receivedBytes, datagram.wireLength);
     }
-    m_handOver.deliver(datagram);
+    m_batch.push_back(datagram);
+    return true;
 }
 
 } // namespace net

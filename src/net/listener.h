@@ -10,20 +10,24 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <thread>
 #include <vector>
 
 namespace net {
 
 // The listener thread of an open endpoint: waits on the socket in slices of
-// at most WaitSliceMs, receives each datagram into a buffer of bufferSize
-// bytes and hands its record over, blocking until the main thread has run it.
-// Datagrams longer than the buffer and receive errors are counted, not handed
-// over. Who owns what, and which thread may do what: see udpserver.h.
+// at most WaitSliceMs, then takes what the socket holds, up to BatchSize
+// datagrams, each into a buffer of bufferSize bytes, and hands their records
+// over together, blocking until the main thread has run them all. Datagrams
+// longer than the buffer and receive errors are counted, not handed over. Who owns what, and which thread may do what: see udpserver.h.
 class Listener
 {
 public:
     static constexpr int WaitSliceMs = 1000;
+    // One hand-over for many datagrams spares the main thread a wake and the
+    // listener a wait for each of them.
+    static constexpr std::size_t BatchSize = 64;
 
     // What the endpoint counts. They outlive each listener, so they add up
     // over the endpoint's openings. The running listener alone writes the
@@ -55,13 +59,17 @@ private:
     void requestStop();
     bool stopRequested() const;
     void loop() noexcept;
-    void receiveOne();
+    void receiveBatch();
+    // Takes one datagram into slot; false when the socket holds none now.
+    bool receiveInto(std::span<char> slot);
 
     int m_socket;
     std::uint16_t m_port;
     HandOver &m_handOver;
     Counts &m_counts;
-    std::vector<char> m_buffer;
+    std::size_t m_bufferSize;
+    std::vector<char> m_buffers; // BatchSize slots of m_bufferSize bytes
+    std::vector<ReceivedDatagram> m_batch;
     FileDescriptor m_wake;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "loopback.h"
+#include "net/listener.h"
 #include "net/socketerror.h"
 #include "net/udpserver.h"
 
@@ -69,6 +70,7 @@ private slots:
     void deliversBySize_data();
     void deliversBySize();
     void deliversInOrderOneAtATime();
+    void deliversInOrderAcrossBatches();
     void dropsReceiveErrorsAndHandlerFailures();
     void stopRunsPendingHandOver();
     void stopDuringStream();
@@ -295,6 +297,33 @@ void TestUdpServer::deliversInOrderOneAtATime()
     QCOMPARE(got.size(), std::size_t(count));
     for (int i = 0; i < count; ++i)
         QCOMPARE(got[std::size_t(i)], std::to_string(i));
+}
+
+void TestUdpServer::deliversInOrderAcrossBatches()
+{
+    // Batches that end on a full batch, mid-way and on long datagrams the
+    // listener drops between the others.
+    constexpr int count = 3 * int(net::Listener::BatchSize) + 5;
+    UdpServer server;
+    std::vector<std::string> got;
+    server.setOnUDPRead(
+        [&](UdpServer &, const net::ReceivedDatagram &d) { got.emplace_back(d.payload); });
+    server.setActive(true);
+    LoopbackPeer peer;
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(peer.sendTo(server.boundPort(), std::to_string(i)));
+        if (i % 50 == 0)
+            QVERIFY(peer.sendTo(server.boundPort(), std::string(UdpServer::BufferSize + 1, 'x')));
+    }
+    QVERIFY(runHandOversUntil(server, [&] { return got.size() >= count; }));
+    server.setActive(false);
+    QCOMPARE(got.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(got[std::size_t(i)], std::to_string(i));
+    const net::EndpointCounters counters = server.counters();
+    QCOMPARE(counters.received, std::uint64_t(count));
+    QCOMPARE(counters.droppedLong, std::uint64_t(count / 50 + 1));
+    QCOMPARE(counters.datagramsAccounted(), std::uint64_t(count + count / 50 + 1));
 }
 
 void TestUdpServer::dropsReceiveErrorsAndHandlerFailures()
