@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "ui/replyrules.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -29,8 +31,12 @@ struct StartOptions
     bool statistics = false;
     bool timestamps = false;
     std::optional<int> repeatIntervalMs;
-    int repeatCount = 0; // with repeatIntervalMs; 0: until stopped
-    QString captureFile; // empty: no capture
+    int repeatCount = 0;                  // with repeatIntervalMs; 0: until stopped
+    QString captureFile;                  // empty: no capture
+    std::optional<ReplyRules> replyRules; // --echo or --reply-rules
+    QString sendFile;                     // empty: none
+    int sendChunk = 1024;
+    int sendRate = 100;
 
     friend bool operator==(const StartOptions &, const StartOptions &) = default;
 };

@@ -29,6 +29,9 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
     // Capturing from before the endpoint opens, so that nothing is missed.
     if (!options.captureFile.isEmpty())
         form.failures.run([&] { form.capture.start(options.captureFile); });
+    // Answering from the first datagram on.
+    if (options.replyRules)
+        form.failures.run([&] { form.autoReply.start(*options.replyRules); });
     if (options.listenPort) {
         form.locprt->setText(QString::number(*options.listenPort));
         form.Button1Click();
@@ -36,4 +39,7 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
     if (options.repeatIntervalMs)
         form.failures.run(
             [&] { form.repeatSend.start(*options.repeatIntervalMs, options.repeatCount); });
+    if (!options.sendFile.isEmpty())
+        form.failures.run(
+            [&] { form.sendFile.start(options.sendFile, options.sendChunk, options.sendRate); });
 }
