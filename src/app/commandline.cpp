@@ -5,9 +5,12 @@
 
 #include "app/version.h"
 #include "ui/repeattimer.h"
+#include "ui/replyrules.h"
+#include "ui/sendfile.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -31,6 +34,11 @@ const QString noWindow = QStringLiteral("no-window");
 const QString dataFile = QStringLiteral("data-file");
 const QString wait = QStringLiteral("wait");
 const QString expect = QStringLiteral("expect");
+const QString echo = QStringLiteral("echo");
+const QString replyRules = QStringLiteral("reply-rules");
+const QString sendFile = QStringLiteral("send-file");
+const QString chunk = QStringLiteral("chunk");
+const QString rate = QStringLiteral("rate");
 const QString help = QStringLiteral("help");
 const QString version = QStringLiteral("version");
 } // namespace name
@@ -72,6 +80,15 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("MS")},
         {name::expect, QStringLiteral("without a window: end once N datagrams arrived"),
          QStringLiteral("N")},
+        {name::echo, QStringLiteral("answer every datagram with itself (自动应答)")},
+        {name::replyRules, QStringLiteral("answer datagrams by the rules in FILE (自动应答)"),
+         QStringLiteral("FILE")},
+        {name::sendFile, QStringLiteral("send FILE's bytes as datagrams (发送文件)"),
+         QStringLiteral("FILE")},
+        {name::chunk, QStringLiteral("with --send-file: N bytes a datagram (1 to 65507; 1024)"),
+         QStringLiteral("N")},
+        {name::rate, QStringLiteral("with --send-file: R datagrams a second (1 to 100000; 100)"),
+         QStringLiteral("R")},
         {{QStringLiteral("h"), name::help}, QStringLiteral("print this help and exit")},
         {name::version, QStringLiteral("print the version and exit")},
     };
@@ -176,6 +193,60 @@ CommandLine parserFailure(const QCommandLineParser &parser)
     return failure(asPartOfLine(parser.errorText()));
 }
 
+// A number from lowest to highest, or the failure naming option.
+std::optional<CommandLine> readRange(const QCommandLineParser &parser, const QString &option,
+                                     qint64 lowest, qint64 highest, int &into)
+{
+    const QString value = parser.value(option);
+    const std::optional<qint64> number = decimalNumber(value);
+    if (!number || *number < lowest || *number > highest)
+        return optionFailure(
+            option, QStringLiteral("not from %1 to %2: ").arg(lowest).arg(highest) + quoted(value));
+    into = static_cast<int>(*number);
+    return std::nullopt;
+}
+
+std::optional<CommandLine> readSendFile(const QCommandLineParser &parser, StartOptions &options)
+{
+    if (parser.isSet(name::sendFile)) {
+        options.sendFile = parser.value(name::sendFile);
+        const QFileInfo file(options.sendFile);
+        if (!file.isFile() || !file.isReadable())
+            return optionFailure(
+                name::sendFile, QStringLiteral("not a readable file: ") + quoted(options.sendFile));
+    }
+    for (const QString &option : {name::chunk, name::rate}) {
+        if (parser.isSet(option) && options.sendFile.isEmpty())
+            return optionFailure(option, QStringLiteral("needs --send-file"));
+    }
+    if (parser.isSet(name::chunk)) {
+        if (auto failed =
+                readRange(parser, name::chunk, 1, SendFile::LargestChunk, options.sendChunk))
+            return failed;
+    }
+    if (parser.isSet(name::rate))
+        return readRange(parser, name::rate, 1, SendFile::MostPerSecond, options.sendRate);
+    return std::nullopt;
+}
+
+// The rules file is read here, so that one that cannot be used is refused
+// before the program starts.
+std::optional<CommandLine> readReplyOptions(const QCommandLineParser &parser, StartOptions &options)
+{
+    if (parser.isSet(name::echo) && parser.isSet(name::replyRules))
+        return optionFailure(name::echo, QStringLiteral("not with --reply-rules"));
+    if (parser.isSet(name::echo))
+        options.replyRules = ReplyRules::echo();
+    if (parser.isSet(name::replyRules)) {
+        try {
+            options.replyRules = readReplyRulesFile(parser.value(name::replyRules));
+        } catch (const std::exception &refused) {
+            return optionFailure(name::replyRules, QString::fromUtf8(refused.what()));
+        }
+    }
+    return readSendFile(parser, options);
+}
+
 // Reads the values of the options that take one into options; returns the
 // failure of the first that cannot be read.
 std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOptions &options)
@@ -251,7 +322,7 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
         if (options.captureFile.isEmpty())
             return optionFailure(name::capture, QStringLiteral("no file name"));
     }
-    return std::nullopt;
+    return readReplyOptions(parser, options);
 }
 
 // The first option given more than once, as it was named; --join is meant
@@ -287,6 +358,8 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
             return optionFailure(name::expect, QStringLiteral("needs --no-window"));
         return std::nullopt;
     }
+    if (!options.sendFile.isEmpty())
+        return optionFailure(name::sendFile, QStringLiteral("needs the window"));
     const bool sends = options.sendText || !options.dataFile.isEmpty();
     if (sends && !options.destination)
         return failure(QStringLiteral("--no-window: sending needs --to"));

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "ui/replyrules.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +38,10 @@ struct StartOptions
     QString dataFile; // --data-file, or "-" for --data - (standard input)
     std::optional<int> waitMs;
     std::optional<int> expectCount;
+    std::optional<ReplyRules> replyRules; // --echo or --reply-rules
+    QString sendFile;                     // empty: none
+    int sendChunk = 1024;
+    int sendRate = 100;
 
     friend bool operator==(const StartOptions &, const StartOptions &) = default;
 };

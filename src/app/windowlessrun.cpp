@@ -41,7 +41,8 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
     , arrivalTimes(logFormat)
     , capture(endpoint, failures)
     , repeatSend([this] { send(); }, failures)
-    , m_features({&statistics, &arrivalTimes, &capture, &repeatSend})
+    , autoReply(endpoint, payloadEncoder)
+    , m_features({&statistics, &arrivalTimes, &capture, &repeatSend, &autoReply})
 {
     statistics.addNote([this] { return repeatSend.progressNote(); });
     // Every line begins with the arrival time, the sender and the length.
@@ -83,6 +84,9 @@ void WindowlessRun::start()
     // Capturing from before the endpoint opens, so that nothing is missed.
     if (!m_options.captureFile.isEmpty())
         failures.run([this] { capture.start(capturePath(m_options.captureFile)); });
+    // Answering from the first datagram on.
+    if (m_options.replyRules)
+        failures.run([this] { autoReply.start(*m_options.replyRules); });
     if (m_options.listenPort && !m_status)
         openEndpoint();
     if (m_status || (!m_options.sendText && m_options.dataFile.isEmpty()))

@@ -6,8 +6,10 @@
 #include "app/runfailures.h"
 #include "app/startoptions.h"
 #include "ui/arrivaltimes.h"
+#include "ui/autoreply.h"
 #include "ui/capture.h"
 #include "ui/loglineformat.h"
+#include "ui/payloadencoder.h"
 #include "ui/repeatsend.h"
 #include "ui/statistics.h"
 #include "ui/udpendpoint.h"
@@ -64,5 +66,7 @@ private:
     ArrivalTimes arrivalTimes;
     Capture capture;
     RepeatSend repeatSend;
+    PayloadEncoder payloadEncoder;
+    AutoReply autoReply;
     QList<Feature *> m_features;
 };

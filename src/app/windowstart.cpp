@@ -33,6 +33,9 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
                                    ? QStringLiteral("/dev/stdout")
                                    : options.captureFile);
         });
+    // Answering from the first datagram on.
+    if (options.replyRules)
+        form.failures.run([&] { form.autoReply.start(*options.replyRules); });
     if (options.listenPort) {
         form.locprt->setText(QString::number(*options.listenPort));
         form.Button1Click();
@@ -40,4 +43,7 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
     if (options.repeatIntervalMs)
         form.failures.run(
             [&] { form.repeatSend.start(*options.repeatIntervalMs, options.repeatCount); });
+    if (!options.sendFile.isEmpty())
+        form.failures.run(
+            [&] { form.sendFile.start(options.sendFile, options.sendChunk, options.sendRate); });
 }

@@ -17,14 +17,15 @@ enum class MenuHost { ReceiveLog, SendBox, Settings };
 // and runs what the entry does under its failure rule.
 struct MenuEntry
 {
-    enum class Kind { Action, Toggle, AskSavePath, AskNumbers };
+    enum class Kind { Action, Toggle, AskSavePath, AskOpenPath, AskNumbers, AskText };
 
     Kind kind = Kind::Action;
     QString text;
     bool checked = false; // Toggle: its state as the menu opens
     // Action: runs with false; Toggle: runs with the new state.
     std::function<void(bool)> run;
-    // AskSavePath: the file dialog's title and name filter; runs with the path chosen.
+    // AskSavePath, AskOpenPath: the file dialog's title and name filter; runs
+    // with the path chosen. AskText: the editor's title.
     QString dialogTitle;
     QString nameFilter;
     std::function<void(const QString &)> withPath;
@@ -38,6 +39,10 @@ struct MenuEntry
     };
     QList<NumberField> numberFields;
     std::function<void(const QList<qint64> &)> withNumbers;
+    // AskText: the text to edit; runs with the edited text. Where that fails,
+    // the editor opens again with the text as the user left it.
+    QString initialText;
+    std::function<void(const QString &)> withText;
 
     static MenuEntry action(const QString &text, std::function<void()> run)
     {
@@ -64,6 +69,24 @@ struct MenuEntry
         entry.dialogTitle = title;
         entry.nameFilter = filter;
         entry.withPath = std::move(withPath);
+        return entry;
+    }
+    static MenuEntry askOpenPath(const QString &text, const QString &title, const QString &filter,
+                                 std::function<void(const QString &)> withPath)
+    {
+        MenuEntry entry = askSavePath(text, title, filter, std::move(withPath));
+        entry.kind = Kind::AskOpenPath;
+        return entry;
+    }
+    static MenuEntry askText(const QString &text, const QString &title, const QString &initialText,
+                             std::function<void(const QString &)> withText)
+    {
+        MenuEntry entry;
+        entry.kind = Kind::AskText;
+        entry.text = text;
+        entry.dialogTitle = title;
+        entry.initialText = initialText;
+        entry.withText = std::move(withText);
         return entry;
     }
     static MenuEntry askNumbers(const QString &text, QList<NumberField> fields,

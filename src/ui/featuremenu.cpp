@@ -5,6 +5,7 @@
 
 #include "ui/failurerule.h"
 #include "ui/numbersdialog.h"
+#include "ui/textdialog.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -18,6 +19,24 @@ void askForPath(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
         QFileDialog::getSaveFileName(parent, entry.dialogTitle, QString(), entry.nameFilter);
     if (!path.isEmpty())
         failures.run([&] { entry.withPath(path); });
+}
+
+void askForOpenPath(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
+{
+    const QString path =
+        QFileDialog::getOpenFileName(parent, entry.dialogTitle, QString(), entry.nameFilter);
+    if (!path.isEmpty())
+        failures.run([&] { entry.withPath(path); });
+}
+
+// Opens again with the user's text as long as what it is for fails.
+void askForText(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
+{
+    TextDialog dialog(entry.dialogTitle, entry.initialText, parent);
+    while (dialog.exec() == QDialog::Accepted) {
+        if (failures.run([&] { entry.withText(dialog.text()); }))
+            return;
+    }
 }
 
 void askForNumbers(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
@@ -46,6 +65,16 @@ void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule 
     case MenuEntry::Kind::AskSavePath:
         QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
             askForPath(entry, dialogParent, failures);
+        });
+        return;
+    case MenuEntry::Kind::AskOpenPath:
+        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
+            askForOpenPath(entry, dialogParent, failures);
+        });
+        return;
+    case MenuEntry::Kind::AskText:
+        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
+            askForText(entry, dialogParent, failures);
         });
         return;
     case MenuEntry::Kind::AskNumbers:

@@ -132,7 +132,14 @@ TForm1::TForm1(QWidget *parent)
     , capture(IdUDPServer1, failures)
     , logSaver([this] { return revmemo->document()->toRawText(); })
     , repeatSend([this] { sendFromBox(); }, failures)
-    , m_features({&statistics, &arrivalTimes, &capture, &logSaver, &repeatSend})
+    , sendFile(IdUDPServer1, failures,
+               [this] {
+                   return SendDestination{rip->text().toLocal8Bit().toStdString(),
+                                          integerOfBox(rprt->text())};
+               })
+    , autoReply(IdUDPServer1, payloadEncoder)
+    , m_features(
+          {&statistics, &arrivalTimes, &capture, &logSaver, &repeatSend, &sendFile, &autoReply})
 {
     setWindowTitle(applicationTitle());
     setFont(windowFont());
@@ -189,6 +196,8 @@ TForm1::TForm1(QWidget *parent)
     m_received = new ReceiveView(revmemo, ListBox1, this);
     statisticsStrip = new StatisticsStrip(statistics, this);
     statistics.addNote([this] { return repeatSend.progressNote(); });
+    statistics.addNote([this] { return sendFile.progressNote(); });
+    statistics.addNote([this] { return autoReply.progressNote(); });
 
     nameControls();
     describeForAssistiveTools();

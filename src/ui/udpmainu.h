@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/arrivaltimes.h"
+#include "ui/autoreply.h"
 #include "ui/capture.h"
 #include "ui/hexcodec.h"
 #include "ui/loglineformat.h"
@@ -11,6 +12,7 @@
 #include "ui/messageboxes.h"
 #include "ui/payloadencoder.h"
 #include "ui/repeatsend.h"
+#include "ui/sendfile.h"
 #include "ui/statistics.h"
 #include "ui/udpendpoint.h"
 
@@ -98,6 +100,8 @@ public:
     Capture capture;
     LogSaver logSaver;
     RepeatSend repeatSend;
+    SendFile sendFile;
+    AutoReply autoReply;
     StatisticsStrip *statisticsStrip = nullptr;
 
     // The context menu of host as it opens now; the caller owns it.

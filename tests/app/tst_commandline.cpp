@@ -4,6 +4,8 @@
 #include "app/commandline.h"
 #include "app/version.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StartOptions)
@@ -74,6 +76,8 @@ private slots:
     void helpAndVersion_data();
     void helpAndVersion();
     void helpListsEveryOptionWithinEightyColumns();
+    void repliesAndFiles_data();
+    void repliesAndFiles();
 };
 
 void TestCommandLine::startOptions_data()
@@ -163,8 +167,9 @@ void TestCommandLine::badCommandLines_data()
     row("after end of options", {"--", "--listen"}, R"(unexpected argument "--listen")");
     row("flag with a value", {"--hex-send=1"}, "unexpected value after '--hex-send'");
     // clang-format on
-    for (const char *option : {"--listen", "--to", "--data", "--repeat", "--count", "--capture",
-                               "-l", "-d", "-i", "-c", "-w", "--data-file", "--expect"})
+    for (const char *option :
+         {"--listen", "--to", "--data", "--repeat", "--count", "--capture", "-l", "-d", "-i", "-c",
+          "-w", "--data-file", "--expect", "--reply-rules", "--send-file", "--chunk", "--rate"})
         row(qPrintable(QStringLiteral("no value for ") + option), {option},
             QStringLiteral("missing value after '%1'").arg(option));
 
@@ -194,6 +199,12 @@ void TestCommandLine::badCommandLines_data()
     row("count past int", {"--repeat", "5", "--count", "2147483648"}, R"(--count: not a count: "2147483648")");
     row("count without repeat", {"--count", "3"}, "--count: needs --repeat");
     row("capture empty", {"--capture", ""}, "--capture: no file name");
+    row("echo and rules", {"--echo", "--reply-rules", "r.json"}, "--echo: not with --reply-rules");
+    row("rules file missing", {"--reply-rules", "/nonexistent/r.json"}, "--reply-rules: /nonexistent/r.json: No such file or directory");
+    row("send-file missing", {"--send-file", "/nonexistent/f"}, R"(--send-file: not a readable file: "/nonexistent/f")");
+    row("send-file a folder", {"--send-file", "/"}, R"(--send-file: not a readable file: "/")");
+    row("chunk without send-file", {"--chunk", "10"}, "--chunk: needs --send-file");
+    row("rate without send-file", {"--rate", "10"}, "--rate: needs --send-file");
     row("first bad value wins", {"--listen", "x", "--to", "y"}, R"(--listen: not a port: "x")");
     row("bad value beside good ones", {"--hex-send", "--data", "a", "--repeat", "0"}, R"(--repeat: not from 1 to 3600000 milliseconds: "0")");
     // clang-format on
@@ -241,10 +252,12 @@ void TestCommandLine::helpListsEveryOptionWithinEightyColumns()
     const QString help = helpText();
     QVERIFY(help.startsWith(QStringLiteral("Usage: tamseludp [OPTION]...\n")));
     for (const char *option :
-         {"-l, --listen PORT", "--to HOST:PORT", "-d, --data TEXT", "-x, --hex-send",
-          "--hex-display", "--statistics", "--timestamps", "-i, --interval, --repeat MS",
-          "-c, --count N", "--capture FILE", "-n, --no-window", "-w, --wait MS", "--expect N",
-          "--data-file FILE", "-h, --help", "--version"})
+         {"-l, --listen PORT", "--to HOST:PORT",   "-d, --data TEXT", "-x, --hex-send",
+          "--hex-display",     "--statistics",     "--timestamps",    "-i, --interval, --repeat MS",
+          "-c, --count N",     "--capture FILE",   "-n, --no-window", "-w, --wait MS",
+          "--expect N",        "--data-file FILE", "--echo",          "--reply-rules FILE",
+          "--send-file FILE",  "--chunk N",        "--rate R",        "-h, --help",
+          "--version"})
         QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' ')
                      || help.contains(QStringLiteral("\n  ") + option + u'\n'),
                  option);
@@ -254,6 +267,70 @@ void TestCommandLine::helpListsEveryOptionWithinEightyColumns()
         for (const QChar c : line)
             columns += c.unicode() >= 0x2E80 ? 2 : 1;
         QVERIFY2(columns <= 80, qPrintable(line));
+    }
+}
+
+void TestCommandLine::repliesAndFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("outcome"); // the options' effect, or the error line
+
+    const QString rules = QStringLiteral("%RULES%");
+    const QString file = QStringLiteral("%FILE%");
+    // clang-format off
+    QTest::newRow("echo") << QStringList{"--echo"} << "echo";
+    QTest::newRow("rules") << QStringList{"--reply-rules", rules} << "rules";
+    QTest::newRow("bad rules") << QStringList{"--reply-rules", "%BAD%"} << "tamseludp: --reply-rules: %BAD%: \"version\" must be 1";
+    QTest::newRow("send-file") << QStringList{"--send-file", file} << "file 1024 100";
+    QTest::newRow("send-file paced") << QStringList{"--send-file", file, "--chunk", "65507", "--rate", "100000"} << "file 65507 100000";
+    QTest::newRow("chunk 0") << QStringList{"--send-file", file, "--chunk", "0"} << R"(tamseludp: --chunk: not from 1 to 65507: "0")";
+    QTest::newRow("chunk too big") << QStringList{"--send-file", file, "--chunk", "65508"} << R"(tamseludp: --chunk: not from 1 to 65507: "65508")";
+    QTest::newRow("rate 0") << QStringList{"--send-file", file, "--rate", "0"} << R"(tamseludp: --rate: not from 1 to 100000: "0")";
+    QTest::newRow("rate too high") << QStringList{"--send-file", file, "--rate", "100001"} << R"(tamseludp: --rate: not from 1 to 100000: "100001")";
+    // clang-format on
+}
+
+void TestCommandLine::repliesAndFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, outcome);
+    QTemporaryDir dir;
+    const auto written = [&](const char *name, const QByteArray &bytes) {
+        QFile out(dir.filePath(QLatin1StringView(name)));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(bytes);
+        return out.fileName();
+    };
+    const QString rules = written(
+        "rules.json",
+        R"({"format": "tamseludp-reply-rules", "version": 1, "rules": [{"match": "equals", "pattern": "a", "reply": "none"}]})");
+    const QString bad =
+        written("bad.json", R"({"format": "tamseludp-reply-rules", "version": 7, "rules": []})");
+    const QString file = written("file", "bytes");
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%RULES%"), rules)
+            .replace(QStringLiteral("%BAD%"), bad)
+            .replace(QStringLiteral("%FILE%"), file);
+    outcome.replace(QStringLiteral("%BAD%"), bad);
+
+    const CommandLine read = parseCommandLine(commandLineOf(arguments));
+    if (outcome.startsWith(QStringLiteral("tamseludp: "))) {
+        QCOMPARE(read.outcome, CommandLine::Outcome::Fail);
+        QCOMPARE(read.output, outcome);
+        return;
+    }
+    QCOMPARE(read.outcome, CommandLine::Outcome::Start);
+    if (outcome == QStringLiteral("echo")) {
+        QCOMPARE(read.options.replyRules, ReplyRules::echo());
+    } else if (outcome == QStringLiteral("rules")) {
+        QVERIFY(read.options.replyRules);
+        QCOMPARE(read.options.replyRules->rules.size(), 1);
+        QCOMPARE(read.options.replyRules->rules[0].reply, ReplyRule::Reply::None);
+    } else {
+        QCOMPARE(
+            QStringLiteral("file %1 %2").arg(read.options.sendChunk).arg(read.options.sendRate),
+            outcome);
+        QCOMPARE(read.options.sendFile, file);
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include "app/windowstart.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace testing;
 
 namespace {
@@ -46,6 +49,7 @@ private slots:
     void optionsFillTheBoxes();
     void listenOpensThePortAsStartDoes();
     void listenOnHeldPortShowsFailureBox();
+    void repliesAndFileSendStart();
 
 private:
     std::unique_ptr<TForm1> m_form;
@@ -112,6 +116,40 @@ void TestWindowStart::listenOnHeldPortShowsFailureBox()
     QCOMPARE(boxes.seen.constFirst().text, QStringLiteral("操作失败！"));
     QVERIFY(!m_form->IdUDPServer1.Active());
     QVERIFY(m_form->locprt->isEnabled());
+}
+
+void TestWindowStart::repliesAndFileSendStart()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0123456789");
+    file.close();
+    LoopbackPeer peer;
+    StartOptions options;
+    options.listenPort = freePort();
+    options.replyRules = ReplyRules::echo();
+    options.destination = SendTarget{QStringLiteral("127.0.0.1"), peer.port()};
+    options.sendFile = file.fileName();
+    options.sendChunk = 4;
+    BoxWatcher boxes;
+    applyStartOptions(options, *m_form);
+    QVERIFY(m_form->autoReply.active());
+    QTRY_VERIFY(!m_form->sendFile.active());
+    QVERIFY(boxes.seen.isEmpty());
+    std::string joined;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<Received> got = peer.receive();
+        QVERIFY(got);
+        QCOMPARE(got->port, *options.listenPort);
+        joined += got->data;
+    }
+    QCOMPARE(joined, std::string("0123456789"));
+
+    LoopbackPeer asker;
+    QVERIFY(asker.sendTo(*options.listenPort, "echo?"));
+    QTRY_COMPARE(m_form->IdUDPServer1.counters().sent, 4u);
+    QCOMPARE(asker.receive()->data, std::string("echo?"));
 }
 
 TAMSEL_WINDOW_TEST_MAIN(TestWindowStart)

@@ -10,6 +10,7 @@
 
 #include "app/exitline.h"
 #include "ui/numbersdialog.h"
+#include "ui/textdialog.h"
 #include "ui/statisticsstrip.h"
 
 #include <QFile>
@@ -162,6 +163,8 @@ private slots:
         QVERIFY(!fresh->arrivalTimes.shown());
         QVERIFY(!fresh->repeatSend.active());
         QVERIFY(!fresh->capture.active());
+        QVERIFY(!fresh->autoReply.active());
+        QVERIFY(!fresh->sendFile.active());
         QCOMPARE(fresh->size(), QSize(688, 446));
     }
 
@@ -202,6 +205,51 @@ private slots:
 
         std::unique_ptr<QMenu> send(m_form->makeMenu(MenuHost::SendBox));
         QVERIFY(actionTexts(*send).contains(QStringLiteral("定时发送…")));
+        QVERIFY(actionTexts(*send).contains(QStringLiteral("发送文件…")));
+        std::unique_ptr<QMenu> settings(m_form->makeMenu(MenuHost::Settings));
+        QCOMPARE(actionTexts(*settings),
+                 (QStringList{QStringLiteral("自动应答…"), QStringLiteral("载入应答规则…"),
+                              QStringLiteral("保存应答规则…")}));
+    }
+
+    // The editor opens again, with the text as left, while the text cannot be
+    // used; the replies then answer from the window's endpoint.
+    void rulesEditorStartsTheReplies()
+    {
+        BoxWatcher boxes;
+        QStringList textsSeen;
+        QTimer editor;
+        bool answered = false; // until another box comes up
+        connect(&editor, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<TextDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                answered = false;
+                return;
+            }
+            if (answered)
+                return;
+            answered = true;
+            textsSeen << dialog->text();
+            dialog->edit()->setPlainText(
+                textsSeen.size() == 1 ? QStringLiteral("{")
+                                      : QString::fromUtf8(replyRulesJson(ReplyRules::echo())));
+            dialog->accept();
+        });
+        editor.start(5);
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::Settings));
+        actionNamed(*menu, QStringLiteral("自动应答…"))->trigger();
+        QCOMPARE(textsSeen.size(), 2);
+        QCOMPARE(textsSeen.at(1), QStringLiteral("{"));
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY(m_form->autoReply.active());
+
+        LoopbackPeer peer;
+        QVERIFY(peer.sendTo(m_port, "mirror"));
+        QTRY_COMPARE(m_form->statistics.figures().counters.sent, 1u);
+        const std::optional<Received> got = peer.receive();
+        QVERIFY(got);
+        QCOMPARE(got->data, std::string("mirror"));
+        QCOMPARE(got->port, m_port);
     }
 
     void countsWhatArrivesAndWhatIsSent()

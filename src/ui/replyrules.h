@@ -1,0 +1,65 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One automatic reply: what a datagram must be like, and what goes back.
+struct ReplyRule
+{
+    enum class Match { Any, Equals, Contains, HexPrefix, Regex };
+    enum class Reply { Echo, Text, Hex, None };
+
+    Match match = Match::Any;
+    QString pattern; // text, hex pairs or a regular expression, after match
+    Reply reply = Reply::Echo;
+    QString data; // text or hex pairs, after reply
+    int delayMs = 0;
+
+    friend bool operator==(const ReplyRule &, const ReplyRule &) = default;
+};
+
+// The rules of the automatic replies and their limits, as the rules file
+// holds them. The first rule that matches answers.
+struct ReplyRules
+{
+    static constexpr int LongestDelayMs = 60000;
+    static constexpr int MostPerSecond = 100000;
+    static constexpr int MostRules = 1000;
+    static constexpr int LongestText = 65507; // a pattern's or a reply's characters
+    static constexpr int LongestRegex = 1000;
+    static constexpr qint64 LargestFile = 1 << 20;
+
+    int perSenderPerSecond = 100;
+    bool answerBroadcastMulticast = false;
+    bool answerPortZero = false;
+    QList<ReplyRule> rules;
+
+    // Every datagram echoed.
+    static ReplyRules echo();
+
+    friend bool operator==(const ReplyRules &, const ReplyRules &) = default;
+};
+
+// The rules a rules file's text holds. Throws std::invalid_argument, naming
+// what is wrong, for anything but the documented form: unknown keys, values
+// of the wrong kind or out of range, hex that is not whole pairs, a regular
+// expression that does not compile or is too long, nesting deeper than the
+// form's.
+ReplyRules replyRulesFromJson(const QByteArray &json);
+// The rules file's text for rules.
+QByteArray replyRulesJson(const ReplyRules &rules);
+
+// Reads and writes rules files; throws std::runtime_error naming the file and
+// the cause (std::invalid_argument for what replyRulesFromJson refuses).
+ReplyRules readReplyRulesFile(const QString &path);
+void writeReplyRulesFile(const QString &path, const ReplyRules &rules);
+
+// The bytes of hex pairs: white space may stand between pairs; anything else,
+// or a lone digit, gives nothing.
+std::optional<QByteArray> wholeHexPairs(const QString &text);
