@@ -132,7 +132,13 @@ TForm1::TForm1(QWidget *parent)
     , capture(IdUDPServer1, failures)
     , logSaver([this] { return revmemo->document()->toRawText(); })
     , repeatSend([this] { sendFromBox(); }, failures)
-    , m_features({&statistics, &arrivalTimes, &capture, &logSaver, &repeatSend})
+    , sentLines(
+          IdUDPServer1, logFormat, [this] { return formOf(CheckBox2); },
+          [this](const QString &line) { m_received->addLine(line, false); })
+    , senders(logFormat, sentLines)
+    , hexDumpDisplay(logFormat)
+    , m_features({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &capture,
+                  &logSaver, &repeatSend})
 {
     setWindowTitle(applicationTitle());
     setFont(windowFont());

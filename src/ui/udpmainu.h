@@ -6,11 +6,14 @@
 #include "ui/arrivaltimes.h"
 #include "ui/capture.h"
 #include "ui/hexcodec.h"
+#include "ui/hexdumpdisplay.h"
 #include "ui/loglineformat.h"
 #include "ui/logsaver.h"
 #include "ui/messageboxes.h"
 #include "ui/payloadencoder.h"
 #include "ui/repeatsend.h"
+#include "ui/senders.h"
+#include "ui/sentlines.h"
 #include "ui/statistics.h"
 #include "ui/udpendpoint.h"
 
@@ -98,6 +101,9 @@ public:
     Capture capture;
     LogSaver logSaver;
     RepeatSend repeatSend;
+    SentLines sentLines;
+    Senders senders;
+    HexDumpDisplay hexDumpDisplay;
     StatisticsStrip *statisticsStrip = nullptr;
 
     // The context menu of host as it opens now; the caller owns it.

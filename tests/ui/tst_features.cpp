@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 TamselUDP developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-// The features beside the window: statistics, arrival
-// times, capture, saving the log and the repeated send.
+// The features beside the window: statistics, arrival times, senders, sent
+// lines, the hex dump, capture, saving the log and the repeated send.
 #include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "formfixture.h"
@@ -25,6 +25,7 @@
 #include <chrono>
 
 using namespace testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -111,6 +112,26 @@ bool shownLines(TForm1 &form, qint64 lines)
         5000);
 }
 
+// The log's entries as lines, arrival stamps at the start of a line as "T ".
+QStringList logLines(const TForm1 &form)
+{
+    QStringList lines = form.revmemo->toPlainText().split(u'\n');
+    if (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    static const QRegularExpression stamp(u"^\\d\\d:\\d\\d:\\d\\d\\.\\d{6} "_s);
+    for (QString &line : lines)
+        line.replace(stamp, u"T "_s);
+    return lines;
+}
+
+// The text column of a hex dump's line of fewer than 16 bytes, after its pairs.
+QString dumpTail(qsizetype bytes, const QString &text)
+{
+    return QString((16 - bytes) * 3 + (bytes <= 8 ? 1 : 0), u' ') + u" |"_s + text + u'|';
+}
+
 struct CapturedRecord
 {
     QByteArray payload;
@@ -162,6 +183,9 @@ private slots:
         QVERIFY(!fresh->arrivalTimes.shown());
         QVERIFY(!fresh->repeatSend.active());
         QVERIFY(!fresh->capture.active());
+        QVERIFY(!fresh->senders.shown());
+        QVERIFY(!fresh->sentLines.shown());
+        QVERIFY(!fresh->hexDumpDisplay.shown());
         QCOMPARE(fresh->size(), QSize(688, 446));
     }
 
@@ -191,8 +215,10 @@ private slots:
         QVERIFY(texts.filter(QStringLiteral("Select All")).size()
                     + texts.filter(QStringLiteral("全选")).size()
                 > 0);
-        for (const QString &ours : {QStringLiteral("显示统计"), QStringLiteral("显示时间"),
-                                    QStringLiteral("开始捕获…"), QStringLiteral("保存日志…")})
+        for (const QString &ours :
+             {QStringLiteral("显示统计"), QStringLiteral("显示时间"), QStringLiteral("显示来源"),
+              QStringLiteral("显示发送"), QStringLiteral("16进制转储显示"),
+              QStringLiteral("开始捕获…"), QStringLiteral("保存日志…")})
             QVERIFY2(texts.contains(ours), qPrintable(ours));
 
         actionNamed(*menu, QStringLiteral("显示统计"))->trigger();
@@ -270,6 +296,57 @@ private slots:
             QVERIFY(stamp >= previous);
             previous = stamp;
         }
+    }
+
+    // The window first sends "q" to the peer when sent lines are shown; then
+    // the peer sends payload. %P in the lines stands for the peer's port.
+    void logLinesOfAnExchange_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QStringList>("lines");
+        const QString get =
+            u"0000  47 45 54 20 2F 20 48 54  54 50 2F 31 2E 30 0D 0A  |GET / HTTP/1.0..|"_s;
+        // clang-format off
+        QTest::newRow("all off") << "hello"_ba << u""_s << QStringList{u"hello"_s};
+        QTest::newRow("sender") << "hello"_ba << u"sender"_s << QStringList{u"← 127.0.0.1:%P hello"_s};
+        QTest::newRow("sender after time") << "hello"_ba << u"sender times"_s << QStringList{u"T ← 127.0.0.1:%P hello"_s};
+        QTest::newRow("forged sender line") << "x\n← 127.0.0.2:9 forged\n"_ba << u"sender"_s << QStringList{u"← 127.0.0.1:%P x"_s, u"  ↳ ← 127.0.0.2:9 forged"_s, u"  ↳ "_s};
+        QTest::newRow("forged stamped line") << "x\n12:34:56.789012 forged"_ba << u"times"_s << QStringList{u"T x"_s, u"  ↳ 12:34:56.789012 forged"_s};
+        QTest::newRow("lines without a prefix") << "a\r\nb"_ba << u""_s << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("sent") << "answer"_ba << u"sent"_s << QStringList{u"→ 127.0.0.1:%P q"_s, u"← answer"_s};
+        QTest::newRow("forged sent line") << "a\n→ 127.0.0.1:1 q"_ba << u"sent"_s << QStringList{u"→ 127.0.0.1:%P q"_s, u"← a"_s, u"  ↳ → 127.0.0.1:1 q"_s};
+        QTest::newRow("sent, sender, times") << "answer"_ba << u"sent sender times"_s << QStringList{u"T → 127.0.0.1:%P q"_s, u"T ← 127.0.0.1:%P answer"_s};
+        QTest::newRow("dump") << "GET / HTTP/1.0\r\nab"_ba << u"dump"_s << QStringList{get, u"0010  61 62 "_s + dumpTail(2, u"ab"_s)};
+        QTest::newRow("dump of every kind of byte") << "\0\x1f \x7e\x7f\x80\xff"_ba << u"dump"_s << QStringList{u"0000  00 1F 20 7E 7F 80 FF "_s + dumpTail(7, u".. ~..."_s)};
+        QTest::newRow("dump below the sender") << "ab"_ba << u"dump sender"_s << QStringList{u"← 127.0.0.1:%P"_s, u"  ↳ 0000  61 62 "_s + dumpTail(2, u"ab"_s)};
+        QTest::newRow("dump of both directions") << "ab"_ba << u"dump sent"_s << QStringList{u"→ 127.0.0.1:%P"_s, u"  ↳ 0000  71 "_s + dumpTail(1, u"q"_s), u"←"_s, u"  ↳ 0000  61 62 "_s + dumpTail(2, u"ab"_s)};
+        // clang-format on
+    }
+
+    void logLinesOfAnExchange()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, options);
+        QFETCH(QStringList, lines);
+        const QStringList on = options.split(u' ', Qt::SkipEmptyParts);
+        m_form->senders.setShown(on.contains(u"sender"_s));
+        m_form->sentLines.setShown(on.contains(u"sent"_s));
+        m_form->arrivalTimes.setShown(on.contains(u"times"_s));
+        m_form->hexDumpDisplay.setShown(on.contains(u"dump"_s));
+        LoopbackPeer peer;
+        if (m_form->sentLines.shown()) {
+            setText(m_form->rip, u"127.0.0.1"_s);
+            setText(m_form->rprt, QString::number(peer.port()));
+            m_form->sndmemo->setPlainText(u"q"_s);
+            click(m_form->Button3);
+            QVERIFY(peer.receive());
+        }
+        QVERIFY(peer.sendTo(m_port, std::string_view(payload.constData(), payload.size())));
+        QVERIFY(shownLines(*m_form, 1));
+        lines.replaceInStrings(u"%P"_s, QString::number(peer.port()));
+        QCOMPARE(logLines(*m_form), lines);
+        QCOMPARE(m_form->statistics.figures().shownLines, 1);
     }
 
     void savedLogEqualsTheLog()
