@@ -68,6 +68,6 @@ QList<MenuEntry> Capture::menuEntries(MenuHost host)
     if (active())
         return {MenuEntry::action(QStringLiteral("停止捕获"), [this] { stop(); })};
     return {MenuEntry::askSavePath(QStringLiteral("开始捕获…"), QStringLiteral("开始捕获"),
-                                   QStringLiteral("pcap (*.pcap);;* (*)"),
+                                   QStringLiteral("pcap (*.pcap);;* (*)"), QStringLiteral("pcap"),
                                    [this](const QString &path) { start(path); })};
 }

@@ -24,9 +24,11 @@ struct MenuEntry
     bool checked = false; // Toggle: its state as the menu opens
     // Action: runs with false; Toggle: runs with the new state.
     std::function<void(bool)> run;
-    // AskSavePath: the file dialog's title and name filter; runs with the path chosen.
+    // AskSavePath: the file dialog's title, name filter and the suffix added
+    // to a bare name; runs with the path chosen.
     QString dialogTitle;
     QString nameFilter;
+    QString defaultSuffix;
     std::function<void(const QString &)> withPath;
     // AskNumbers: a caption, a name for screen readers and a first text for
     // each number; runs with the numbers, read by the window's integer rule.
@@ -56,6 +58,7 @@ struct MenuEntry
         return entry;
     }
     static MenuEntry askSavePath(const QString &text, const QString &title, const QString &filter,
+                                 const QString &suffix,
                                  std::function<void(const QString &)> withPath)
     {
         MenuEntry entry;
@@ -63,6 +66,7 @@ struct MenuEntry
         entry.text = text;
         entry.dialogTitle = title;
         entry.nameFilter = filter;
+        entry.defaultSuffix = suffix;
         entry.withPath = std::move(withPath);
         return entry;
     }

@@ -13,6 +13,8 @@
 #include "ui/statisticsstrip.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +25,8 @@
 #include <pcap/pcap.h>
 
 #include <chrono>
+
+#include <sys/stat.h>
 
 using namespace testing;
 using namespace Qt::StringLiterals;
@@ -209,12 +213,9 @@ private slots:
     {
         std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::ReceiveLog));
         const QStringList texts = actionTexts(*menu);
-        QVERIFY(texts.filter(QStringLiteral("Copy")).size()
-                    + texts.filter(QStringLiteral("复制")).size()
-                > 0);
-        QVERIFY(texts.filter(QStringLiteral("Select All")).size()
-                    + texts.filter(QStringLiteral("全选")).size()
-                > 0);
+        // Qt's own entries speak the window's language.
+        QVERIFY2(!texts.filter(QStringLiteral("复制")).isEmpty(), qPrintable(texts.join(u',')));
+        QVERIFY2(!texts.filter(QStringLiteral("全选")).isEmpty(), qPrintable(texts.join(u',')));
         for (const QString &ours :
              {QStringLiteral("显示统计"), QStringLiteral("显示时间"), QStringLiteral("显示来源"),
               QStringLiteral("显示发送"), QStringLiteral("16进制转储显示"),
@@ -361,7 +362,13 @@ private slots:
         runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(path); });
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(saved.readAll()), m_form->revmemo->toPlainText());
+        const QString text = QString::fromUtf8(saved.readAll());
+        const qsizetype headingEnd = text.indexOf(u'\n');
+        const QRegularExpression heading(
+            u"^tamseludp \\d+\\.\\d+\\.\\d+ log saved \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"_s);
+        QVERIFY2(heading.match(text.left(headingEnd)).hasMatch(),
+                 qPrintable(text.left(headingEnd)));
+        QCOMPARE(text.mid(headingEnd + 1), m_form->revmemo->toPlainText());
         QVERIFY(boxes.seen.isEmpty());
 
         runAsMenuEntry(*m_form, [&] {
@@ -369,6 +376,72 @@ private slots:
         });
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+    }
+
+    void savedLogHeading()
+    {
+        const QDateTime at(QDate(2026, 12, 16), QTime(22, 0), Qt::OffsetFromUTC, 8 * 3600);
+        QVERIFY(logHeading(at).startsWith(u"tamseludp "_s));
+        QVERIFY(logHeading(at).endsWith(u" log saved 2026-12-16T22:00:00+08:00"_s));
+        const QDateTime west(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::OffsetFromUTC,
+                             -(3 * 3600 + 1800));
+        QVERIFY(logHeading(west).endsWith(u" log saved 2026-01-02T03:04:05-03:30"_s));
+    }
+
+    void savedLogFollowsLinksAndRefusesWhatIsNoFile()
+    {
+        LoopbackPeer peer;
+        QVERIFY(peer.sendTo(m_port, "line"));
+        QVERIFY(shownLines(*m_form, 1));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"target.txt"_s);
+        const QString link = dir.filePath(u"link.txt"_s);
+        QVERIFY(QFile::link(target, link));
+        QFile(target).open(QIODevice::WriteOnly);
+        BoxWatcher boxes;
+        runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(link); });
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(target).size() > 0);
+
+        const QString fifo = dir.filePath(u"fifo"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString &refused : {u"/dev/null"_s, fifo, dir.path()}) {
+            runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(refused); });
+            QVERIFY(!QFileInfo(refused).isFile());
+        }
+        QCOMPARE(boxes.seen.size(), 3);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+    }
+
+    // A bare name typed in the dialog gets the entry's suffix.
+    void saveDialogsAddTheirSuffix_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("saved");
+        // clang-format off
+        QTest::newRow("log") << u"保存日志…"_s << u"bare.txt"_s;
+        QTest::newRow("capture") << u"开始捕获…"_s << u"bare.pcap"_s;
+        // clang-format on
+    }
+
+    void saveDialogsAddTheirSuffix()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.path());
+            dialog->selectFile(u"bare"_s);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::ReceiveLog));
+        actionNamed(*menu, entry)->trigger();
+        m_form->capture.stop();
+        QVERIFY(QFileInfo::exists(dir.filePath(saved)));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"bare"_s)));
     }
 
     void captureHoldsWhatArrives()
