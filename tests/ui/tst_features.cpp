@@ -142,7 +142,30 @@ struct CapturedRecord
     QString source;
     std::uint16_t sourcePort;
     std::uint16_t destinationPort;
+    QString destination;
+    bool checksumsRight;
 };
+
+// The ones' complement sum of 16-bit words, folded, as IP and UDP use it.
+std::uint32_t onesComplementSum(const u_char *data, std::size_t size, std::uint32_t sum = 0)
+{
+    for (std::size_t i = 0; i < size; i += 2)
+        sum += std::uint32_t(data[i] << 8 | (i + 1 < size ? data[i + 1] : 0));
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return sum;
+}
+
+// Both the IPv4 header's and the UDP checksum of a raw IPv4 packet check out.
+bool checksumsRight(const u_char *packet, std::size_t size)
+{
+    if (onesComplementSum(packet, 20) != 0xffff)
+        return false;
+    const std::size_t udpSize = size - 20;
+    std::uint32_t pseudo = onesComplementSum(packet + 12, 8);
+    pseudo += 17 + std::uint32_t(udpSize);
+    return onesComplementSum(packet + 20, udpSize, pseudo) == 0xffff;
+}
 
 QList<CapturedRecord> readCapture(const QString &path)
 {
@@ -157,9 +180,12 @@ QList<CapturedRecord> readCapture(const QString &path)
         const auto *bytes = reinterpret_cast<const char *>(data);
         const QString source =
             QStringLiteral("%1.%2.%3.%4").arg(data[12]).arg(data[13]).arg(data[14]).arg(data[15]);
+        const QString destination =
+            QStringLiteral("%1.%2.%3.%4").arg(data[16]).arg(data[17]).arg(data[18]).arg(data[19]);
         records.append({QByteArray(bytes + 28, int(header->caplen) - 28), source,
                         std::uint16_t(data[20] << 8 | data[21]),
-                        std::uint16_t(data[22] << 8 | data[23])});
+                        std::uint16_t(data[22] << 8 | data[23]), destination,
+                        checksumsRight(data, header->caplen)});
     }
     pcap_close(file);
     return records;
@@ -473,6 +499,42 @@ private slots:
         for (const CapturedRecord &record : records) {
             QCOMPARE(record.source, QStringLiteral("127.0.0.1"));
             QCOMPARE(record.destinationPort, m_port);
+            QVERIFY(record.checksumsRight);
+        }
+    }
+
+    // What the window sends is captured too, in order with what arrives,
+    // from the address and port the system sent it from.
+    void captureHoldsBothDirectionsInOrder()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("both.pcap"));
+        runAsMenuEntry(*m_form, [&] { m_form->capture.start(path); });
+        LoopbackPeer peer;
+        setText(m_form->rip, u"127.0.0.1"_s);
+        setText(m_form->rprt, QString::number(peer.port()));
+        int answered = 0;
+        for (const char *query : {"query one", "query two"}) {
+            m_form->sndmemo->setPlainText(QString::fromLatin1(query));
+            click(m_form->Button3);
+            QVERIFY(peer.receive());
+            QVERIFY(peer.sendTo(m_port, std::string("answer to ") + query));
+            QVERIFY(shownLines(*m_form, ++answered));
+        }
+        m_form->capture.stop();
+
+        const QList<CapturedRecord> records = readCapture(path);
+        QCOMPARE(records.size(), 4);
+        const QByteArray payloads[] = {"query one", "answer to query one", "query two",
+                                       "answer to query two"};
+        for (int i = 0; i < 4; ++i) {
+            const bool sent = i % 2 == 0;
+            QCOMPARE(records[i].payload, payloads[i]);
+            QCOMPARE(records[i].source, u"127.0.0.1"_s);
+            QCOMPARE(records[i].destination, u"127.0.0.1"_s);
+            QCOMPARE(records[i].sourcePort, sent ? m_port : peer.port());
+            QCOMPARE(records[i].destinationPort, sent ? peer.port() : m_port);
+            QVERIFY(records[i].checksumsRight);
         }
     }
 
