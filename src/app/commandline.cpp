@@ -22,6 +22,9 @@ const QString hexSend = QStringLiteral("hex-send");
 const QString hexDisplay = QStringLiteral("hex-display");
 const QString statistics = QStringLiteral("statistics");
 const QString timestamps = QStringLiteral("timestamps");
+const QString showSender = QStringLiteral("show-sender");
+const QString showSent = QStringLiteral("show-sent");
+const QString hexDump = QStringLiteral("hex-dump");
 const QString repeat = QStringLiteral("repeat");
 const QString count = QStringLiteral("count");
 const QString capture = QStringLiteral("capture");
@@ -45,6 +48,9 @@ const QList<QCommandLineOption> &options()
         {name::hexDisplay, QStringLiteral("tick 16进制显示: log received payloads as hex")},
         {name::statistics, QStringLiteral("show the counters; print them on stdout at exit")},
         {name::timestamps, QStringLiteral("begin each received line with its arrival time")},
+        {name::showSender, QStringLiteral("显示来源: begin each received line with its sender")},
+        {name::showSent, QStringLiteral("显示发送: log each sent datagram with its destination")},
+        {name::hexDump, QStringLiteral("log offset, hex pairs and text; ticks 16进制显示")},
         {name::repeat, QStringLiteral("repeat the send every MS milliseconds (1 to 3600000)"),
          QStringLiteral("MS")},
         {name::count, QStringLiteral("with --repeat: stop after N sends (0, the default: never)"),
@@ -209,6 +215,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.hexDisplay = parser.isSet(name::hexDisplay);
     options.statistics = parser.isSet(name::statistics);
     options.timestamps = parser.isSet(name::timestamps);
+    options.showSender = parser.isSet(name::showSender);
+    options.showSent = parser.isSet(name::showSent);
+    options.hexDump = parser.isSet(name::hexDump);
+    options.hexDisplay = options.hexDisplay || options.hexDump;
     return {CommandLine::Outcome::Start, options, {}};
 }
 

@@ -265,6 +265,11 @@ void TForm1::describeForAssistiveTools()
     ListBox1->setAccessibleDescription(QStringLiteral("Senders of received datagrams"));
     Button4->setAccessibleDescription(QStringLiteral("Clear the received datagrams"));
     Button5->setAccessibleDescription(QStringLiteral("Clear the list of senders"));
+    revmemo->setToolTip(QStringLiteral(
+        "右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、捕获、保存日志\n"
+        "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --capture"));
+    sndmemo->setToolTip(QStringLiteral("右键菜单：定时发送…\n"
+                                       "命令行：--data --hex-send --repeat --count"));
 }
 
 void TForm1::layOut()
