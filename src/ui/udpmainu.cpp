@@ -137,8 +137,9 @@ TForm1::TForm1(QWidget *parent)
           [this](const QString &line) { m_received->addLine(line, false); })
     , senders(logFormat, sentLines)
     , hexDumpDisplay(logFormat)
-    , m_features({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &capture,
-                  &logSaver, &repeatSend})
+    , boundEndpoint(IdUDPServer1, statistics)
+    , m_features({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &boundEndpoint,
+                  &capture, &logSaver, &repeatSend})
 {
     setWindowTitle(applicationTitle());
     setFont(windowFont());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/arrivaltimes.h"
+#include "ui/boundendpoint.h"
 #include "ui/capture.h"
 #include "ui/hexcodec.h"
 #include "ui/hexdumpdisplay.h"
@@ -104,6 +105,7 @@ public:
     SentLines sentLines;
     Senders senders;
     HexDumpDisplay hexDumpDisplay;
+    BoundEndpoint boundEndpoint;
     StatisticsStrip *statisticsStrip = nullptr;
 
     // The context menu of host as it opens now; the caller owns it.

@@ -296,6 +296,14 @@ private slots:
             QStringLiteral("接收 0 包 0 字节")));
     }
 
+    void stripNotesTheBoundPort()
+    {
+        QCOMPARE(m_form->locprt->text(), u"0"_s);
+        QVERIFY(m_form->statistics.figures().notes.contains(u"本地 0.0.0.0:%1"_s.arg(m_port)));
+        click(m_form->Button6);
+        QVERIFY(m_form->statistics.figures().notes.filter(u"本地"_s).isEmpty());
+    }
+
     void arrivalTimesPrefixLaterLinesOnly()
     {
         LoopbackPeer peer;
