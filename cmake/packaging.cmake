@@ -111,9 +111,10 @@ one window serves as client and server alike.")
 # Library dependencies come from dpkg-shlibdeps (package dpkg-dev); the
 # rest are needed at run time but not linked: the Chinese captions need a
 # CJK font, the control pictures in the receive log need Symbola, and the
-# window needs Qt's xcb platform plugin.
+# window needs Qt's xcb platform plugin, and Qt's own texts (standard menus,
+# dialogs) speak Chinese through qt6-translations-l10n.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 list(JOIN TAMSEL_FONT_PACKAGES ", " font_depends)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${font_depends}, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${font_depends}, qt6-qpa-plugins, qt6-translations-l10n")
 
 include(CPack)

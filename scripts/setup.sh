@@ -20,6 +20,7 @@ mapfile -t FONT_PACKAGES < <(grep -v '^#' packaging/font-packages)
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
+    qt6-translations-l10n  # Qt's own texts in the window's language
     libpcap-dev
     help2man             # the manual page is written from --help
     clang-format-14      # the format test, which the default preset configures

@@ -26,6 +26,9 @@ const QString hexSend = QStringLiteral("hex-send");
 const QString hexDisplay = QStringLiteral("hex-display");
 const QString statistics = QStringLiteral("statistics");
 const QString timestamps = QStringLiteral("timestamps");
+const QString showSender = QStringLiteral("show-sender");
+const QString showSent = QStringLiteral("show-sent");
+const QString hexDump = QStringLiteral("hex-dump");
 const QString repeat = QStringLiteral("repeat");
 const QString interval = QStringLiteral("interval");
 const QString count = QStringLiteral("count");
@@ -65,6 +68,9 @@ const QList<QCommandLineOption> &options()
         {name::hexDisplay, QStringLiteral("tick 16进制显示: log received payloads as hex")},
         {name::statistics, QStringLiteral("show the counters; print them at exit")},
         {name::timestamps, QStringLiteral("begin each received line with its arrival time")},
+        {name::showSender, QStringLiteral("显示来源: begin each received line with its sender")},
+        {name::showSent, QStringLiteral("显示发送: log each sent datagram with its destination")},
+        {name::hexDump, QStringLiteral("log offset, hex pairs and text; ticks 16进制显示")},
         {{QStringLiteral("i"), name::interval, name::repeat},
          QStringLiteral("repeat the send every MS milliseconds (1 to 3600000)"),
          QStringLiteral("MS")},
@@ -416,6 +422,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.statistics = parser.isSet(name::statistics);
     options.timestamps = parser.isSet(name::timestamps);
     options.noWindow = parser.isSet(name::noWindow);
+    options.showSender = parser.isSet(name::showSender);
+    options.showSent = parser.isSet(name::showSent);
+    options.hexDump = parser.isSet(name::hexDump);
+    options.hexDisplay = options.hexDisplay || options.hexDump;
     if (options.hexSend && options.sendText
         && !wholeHexPairs(*options.sendText, QStringLiteral(" ")))
         return optionFailure(

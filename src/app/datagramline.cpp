@@ -37,9 +37,11 @@ QString oneLineText(const QByteArray &payload, PayloadForm form)
     return line + logText(payload.mid(start), form);
 }
 
-QString arrivalPrefix(const net::ReceivedDatagram &datagram)
+QString arrivalPrefix(const LogRecord &record)
 {
-    return QStringLiteral("← %1 %2 ")
-        .arg(peerEntry(datagram.PeerIP(), datagram.PeerPort()))
-        .arg(datagram.payload.size());
+    const QString arrow =
+        record.direction == LogRecord::Direction::Sent ? QStringLiteral("→") : QStringLiteral("←");
+    return QStringLiteral("%1 %2 %3 ")
+        .arg(arrow, peerEntry(record.peer.ipText(), record.peer.port()))
+        .arg(record.payload.size());
 }

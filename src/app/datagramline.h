@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "ui/logrecord.h"
+
 #include "ui/payloadtext.h"
 
 #include <QByteArray>
@@ -19,4 +21,4 @@ QString oneLineText(const QByteArray &payload, PayloadForm form);
 
 // What follows the arrival time on a line without a window:
 // "← ADDRESS:PORT LENGTH ".
-QString arrivalPrefix(const net::ReceivedDatagram &datagram);
+QString arrivalPrefix(const LogRecord &record);

@@ -30,6 +30,9 @@ struct StartOptions
     bool hexDisplay = false;
     bool statistics = false;
     bool timestamps = false;
+    bool showSender = false;
+    bool showSent = false;
+    bool hexDump = false; // sets hexDisplay too
     std::optional<int> repeatIntervalMs;
     int repeatCount = 0; // with repeatIntervalMs; 0: until stopped
     QString captureFile; // empty: no capture; "-": standard output

@@ -26,6 +26,12 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
         form.statistics.setShown(true);
     if (options.timestamps)
         form.arrivalTimes.setShown(true);
+    if (options.showSender)
+        form.senders.setShown(true);
+    if (options.showSent)
+        form.sentLines.setShown(true);
+    if (options.hexDump)
+        form.hexDumpDisplay.setShown(true);
     // Capturing from before the endpoint opens, so that nothing is missed.
     if (!options.captureFile.isEmpty())
         form.failures.run([&] {

@@ -4,14 +4,10 @@
 #include "ui/arrivaltimes.h"
 
 #include "ui/loglineformat.h"
-
-#include "net/receiveddatagram.h"
-
 ArrivalTimes::ArrivalTimes(LogLineFormat &format)
 {
-    format.addPrefix([this](const net::ReceivedDatagram &datagram) {
-        return m_shown ? m_stamp(datagram.arrival) : QString();
-    });
+    format.addPrefix(
+        [this](const LogRecord &record) { return m_shown ? m_stamp(record.time) : QString(); });
 }
 
 QList<MenuEntry> ArrivalTimes::menuEntries(MenuHost host)

@@ -9,7 +9,8 @@
 class LogLineFormat;
 
 // Arrival times in front of the log's lines: each datagram handled while
-// they are shown begins with the moment it reached the socket.
+// they are shown begins with the moment it reached the socket (a sent one:
+// the moment just after it was sent).
 class ArrivalTimes : public Feature
 {
 public:

@@ -157,8 +157,8 @@ QList<MenuEntry> AutoReply::menuEntries(MenuHost host)
             << MenuEntry::askOpenPath(QStringLiteral("载入应答规则…"),
                                       QStringLiteral("载入应答规则"), RulesFileFilter,
                                       [this](const QString &path) { startFromFile(path); })
-            << MenuEntry::askSavePath(QStringLiteral("保存应答规则…"),
-                                      QStringLiteral("保存应答规则"), RulesFileFilter,
-                                      [this](const QString &path) { saveRules(path); });
+            << MenuEntry::askSavePath(
+                   QStringLiteral("保存应答规则…"), QStringLiteral("保存应答规则"), RulesFileFilter,
+                   QStringLiteral("json"), [this](const QString &path) { saveRules(path); });
     return entries;
 }

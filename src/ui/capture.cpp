@@ -6,7 +6,12 @@
 #include "ui/failurerule.h"
 #include "ui/udpendpoint.h"
 
+#include "net/receiveddatagram.h"
+#include "net/sourceaddress.h"
+
 #include <QFile>
+
+#include <ctime>
 
 namespace {
 
@@ -17,11 +22,13 @@ constexpr int FlushMs = 1000;
 
 Capture::Capture(UdpEndpoint &endpoint, FailureRule &failures, QObject *parent)
     : QObject(parent)
+    , m_endpoint(endpoint)
     , m_failures(failures)
 {
     m_flush.setInterval(FlushMs);
     connect(&m_flush, &QTimer::timeout, this, &Capture::flush);
     connect(&endpoint, &UdpEndpoint::received, this, &Capture::write);
+    connect(&endpoint, &UdpEndpoint::sent, this, &Capture::writeSent);
     connect(&endpoint, &UdpEndpoint::closed, this, &Capture::stop);
 }
 
@@ -35,12 +42,36 @@ void Capture::stop()
 {
     m_flush.stop();
     m_file.reset();
+    m_sources.clear();
 }
 
 void Capture::write(const net::ReceivedDatagram &datagram)
 {
     if (m_file && !m_file->write(datagram))
         fail();
+}
+
+void Capture::writeSent(std::string_view payload, const net::SocketAddress &destination)
+{
+    if (!m_file)
+        return;
+    net::ReceivedDatagram record;
+    record.payload = payload;
+    record.sender = sourceFor(destination);
+    record.sender.setPort(m_endpoint.boundPort());
+    record.destination = destination;
+    record.wireLength = payload.size();
+    clock_gettime(CLOCK_REALTIME, &record.arrival);
+    write(record);
+}
+
+net::SocketAddress Capture::sourceFor(const net::SocketAddress &destination)
+{
+    const std::string key = destination.ipText();
+    const auto known = m_sources.find(key);
+    if (known != m_sources.end())
+        return known->second;
+    return m_sources.emplace(key, net::sourceAddressFor(destination)).first->second;
 }
 
 void Capture::flush()
@@ -68,6 +99,6 @@ QList<MenuEntry> Capture::menuEntries(MenuHost host)
     if (active())
         return {MenuEntry::action(QStringLiteral("停止捕获"), [this] { stop(); })};
     return {MenuEntry::askSavePath(QStringLiteral("开始捕获…"), QStringLiteral("开始捕获"),
-                                   QStringLiteral("pcap (*.pcap);;* (*)"),
+                                   QStringLiteral("pcap (*.pcap);;* (*)"), QStringLiteral("pcap"),
                                    [this](const QString &path) { start(path); })};
 }

@@ -6,11 +6,15 @@
 #include "ui/feature.h"
 
 #include "net/capturefile.h"
+#include "net/socketaddress.h"
 
 #include <QObject>
 #include <QTimer>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 class FailureRule;
 class UdpEndpoint;
@@ -19,8 +23,10 @@ namespace net {
 struct ReceivedDatagram;
 }
 
-// Writes every datagram the endpoint receives to a pcap file, from start()
-// until stop(), the endpoint's closing or a failed write. Records reach the
+// Writes every datagram the endpoint receives or sends to a pcap file, in
+// the order handled, from start() until stop(), the endpoint's closing or a
+// failed write. A sent one's source is the endpoint's port at the address
+// the system sends from to its destination (asked once per destination). Records reach the
 // disk at least once a second. A failed write ends the capture and is
 // reported once, from the event loop; receiving goes on.
 class Capture : public QObject, public Feature
@@ -40,10 +46,14 @@ public:
 
 private:
     void write(const net::ReceivedDatagram &datagram);
+    void writeSent(std::string_view payload, const net::SocketAddress &destination);
+    net::SocketAddress sourceFor(const net::SocketAddress &destination);
     void flush();
     void fail();
 
+    UdpEndpoint &m_endpoint;
     FailureRule &m_failures;
+    std::map<std::string, net::SocketAddress> m_sources; // by destination address
     std::unique_ptr<net::CaptureFile> m_file;
     QTimer m_flush;
 };

@@ -24,10 +24,12 @@ struct MenuEntry
     bool checked = false; // Toggle: its state as the menu opens
     // Action: runs with false; Toggle: runs with the new state.
     std::function<void(bool)> run;
-    // AskSavePath, AskOpenPath: the file dialog's title and name filter; runs
-    // with the path chosen. AskText: the editor's title.
+    // AskSavePath, AskOpenPath: the file dialog's title, name filter and (for
+    // saving) the suffix added to a bare name; runs with the path chosen.
+    // AskText: the editor's title.
     QString dialogTitle;
     QString nameFilter;
+    QString defaultSuffix;
     std::function<void(const QString &)> withPath;
     // AskNumbers: a caption, a name for screen readers and a first text for
     // each number; runs with the numbers, read by the window's integer rule.
@@ -61,6 +63,7 @@ struct MenuEntry
         return entry;
     }
     static MenuEntry askSavePath(const QString &text, const QString &title, const QString &filter,
+                                 const QString &suffix,
                                  std::function<void(const QString &)> withPath)
     {
         MenuEntry entry;
@@ -68,13 +71,14 @@ struct MenuEntry
         entry.text = text;
         entry.dialogTitle = title;
         entry.nameFilter = filter;
+        entry.defaultSuffix = suffix;
         entry.withPath = std::move(withPath);
         return entry;
     }
     static MenuEntry askOpenPath(const QString &text, const QString &title, const QString &filter,
                                  std::function<void(const QString &)> withPath)
     {
-        MenuEntry entry = askSavePath(text, title, filter, std::move(withPath));
+        MenuEntry entry = askSavePath(text, title, filter, QString(), std::move(withPath));
         entry.kind = Kind::AskOpenPath;
         return entry;
     }

@@ -15,10 +15,13 @@ namespace {
 
 void askForPath(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
 {
-    const QString path =
-        QFileDialog::getSaveFileName(parent, entry.dialogTitle, QString(), entry.nameFilter);
-    if (!path.isEmpty())
-        failures.run([&] { entry.withPath(path); });
+    QFileDialog dialog(parent, entry.dialogTitle, QString(), entry.nameFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(entry.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    failures.run([&] { entry.withPath(path); });
 }
 
 void askForOpenPath(const MenuEntry &entry, QWidget *parent, FailureRule &failures)

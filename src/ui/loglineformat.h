@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "ui/logrecord.h"
 #include "ui/payloadtext.h"
 
 #include <QList>
@@ -14,14 +15,20 @@ namespace net {
 struct ReceivedDatagram;
 }
 
-// How a received datagram becomes its log line: the prefixes that features
-// put in front of it, in the order they were added, then the payload's text
-// in the chosen form.
+// How a datagram becomes its log entry: the prefixes that features put in
+// front of it, in the order they were added, then the payload's text in the
+// chosen form, or its hex dump on lines of its own below the prefixes.
+//
+// Whenever a prefix is shown, every further line of the entry begins with
+// ContinuationMark, so that only a datagram's first line starts at the left
+// edge and no payload can pass for the start of another datagram.
 class LogLineFormat
 {
 public:
+    static inline const QString ContinuationMark = QStringLiteral("  \u21b3 ");
+
     // A prefix is empty while its feature is off.
-    using Prefix = std::function<QString(const net::ReceivedDatagram &)>;
+    using Prefix = std::function<QString(const LogRecord &)>;
     using Body = std::function<QString(const QByteArray &payload, PayloadForm form)>;
 
     LogLineFormat();
@@ -29,10 +36,14 @@ public:
     void addPrefix(Prefix prefix);
     // Replaces how the payload itself is shown; logText unless set.
     void setBody(Body body);
+    // While dumped() holds, payloads show as hexDump lines instead of the body.
+    void setDump(std::function<bool()> dumped);
 
+    QString line(const LogRecord &record, PayloadForm form) const;
     QString line(const net::ReceivedDatagram &datagram, PayloadForm form) const;
 
 private:
     QList<Prefix> m_prefixes;
     Body m_body;
+    std::function<bool()> m_dumped;
 };

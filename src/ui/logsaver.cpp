@@ -3,9 +3,49 @@
 
 #include "ui/logsaver.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString utcOffsetText(int seconds)
+{
+    const QChar sign = seconds < 0 ? u'-' : u'+';
+    const int minutes = std::abs(seconds) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(sign)
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The file a path names, through any symbolic links. Anything but a regular
+// file (a device, a FIFO, a socket, a folder) is refused: the save would
+// replace it with a file.
+QString regularFileAt(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
+    if (target.isEmpty())
+        throw std::runtime_error("the log file's link leads nowhere");
+    struct stat status = {};
+    if (::stat(QFile::encodeName(target).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw std::runtime_error("the log file is no regular file");
+    return target;
+}
+
+} // namespace
+
+QString logHeading(const QDateTime &savedAt)
+{
+    return QStringLiteral("tamseludp %1 log saved %2%3")
+        .arg(QLatin1String(TAMSEL_VERSION), savedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+             utcOffsetText(savedAt.offsetFromUtc()));
+}
 
 LogSaver::LogSaver(std::function<QString()> logText)
     : m_logText(std::move(logText))
@@ -14,13 +54,13 @@ LogSaver::LogSaver(std::function<QString()> logText)
 
 void LogSaver::save(const QString &path) const
 {
-    QSaveFile file(path);
+    QSaveFile file(regularFileAt(path));
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot open the log file");
     // The raw text keeps no-break spaces; only its block ends become line feeds.
     QString text = m_logText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    file.write(text.toUtf8());
+    file.write((logHeading(QDateTime::currentDateTime()) + u'\n' + text).toUtf8());
     if (!file.commit())
         throw std::runtime_error("cannot write the log file");
 }
@@ -30,6 +70,6 @@ QList<MenuEntry> LogSaver::menuEntries(MenuHost host)
     if (host != MenuHost::ReceiveLog)
         return {};
     return {MenuEntry::askSavePath(QStringLiteral("保存日志…"), QStringLiteral("保存日志"),
-                                   QStringLiteral("文本 (*.txt);;* (*)"),
+                                   QStringLiteral("文本 (*.txt);;* (*)"), QStringLiteral("txt"),
                                    [this](const QString &path) { save(path); })};
 }

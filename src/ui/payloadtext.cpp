@@ -25,21 +25,36 @@ bool isC0OrDelete(char32_t c)
     return c < 0x20 || c == 0x7f;
 }
 
-// Marks that draw nothing of their own yet are no controls or format
-// characters: the combining grapheme joiner, the Hangul fillers and the
-// Khmer inherent vowels.
-bool isInvisibleFiller(char32_t c)
+// Unicode's Default_Ignorable_Code_Point (DerivedCoreProperties.txt): what
+// draws nothing where a font has no glyph for it, among them the combining
+// grapheme joiner, the Hangul fillers, the Khmer inherent vowels and the
+// variation selectors.
+bool isDefaultIgnorable(char32_t c)
 {
-    switch (c) {
-    case 0x034F:
-    case 0x115F:
-    case 0x1160:
-    case 0x17B4:
-    case 0x17B5:
-    case 0x3164:
-    case 0xFFA0: return true;
-    default: return false;
-    }
+    struct Range
+    {
+        char32_t first;
+        char32_t last;
+    };
+    static constexpr Range Ignorable[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    };
+    for (const Range &range : Ignorable)
+        if (c >= range.first && c <= range.last)
+            return true;
+    return false;
+}
+
+// Characters that draw nothing, or stand for something other than
+// themselves: the default ignorables, the object replacement character
+// (which a text box takes for its own placeholder) and private use.
+bool drawsNothing(char32_t c)
+{
+    return isDefaultIgnorable(c) || c == 0xFFFC || QChar::category(c) == QChar::Other_PrivateUse;
 }
 
 // Characters that would split, hide or reorder a line if shown as they are.
@@ -52,7 +67,7 @@ bool showsAsCode(char32_t c)
     case QChar::Other_NotAssigned:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph: return true;
-    default: return isInvisibleFiller(c);
+    default: return drawsNothing(c);
     }
 }
 
@@ -80,7 +95,7 @@ public:
 
     void add(char32_t c)
     {
-        if (QChar::isMark(c) && !isInvisibleFiller(c)) {
+        if (QChar::isMark(c) && !drawsNothing(c)) {
             addMark(c);
             return;
         }

@@ -29,7 +29,9 @@ inline constexpr int MostMarksShown = 8;
 //   U+2400, TAB as U+2409, ESC as U+241B, DEL as U+2421);
 // - every other control, line or paragraph separator, format character
 //   (byte-order mark, zero-width characters, bidirectional controls),
-//   unassigned code point and invisible filler shows as "<U+XXXX>";
+//   unassigned code point, default ignorable code point (variation
+//   selectors and invisible fillers among them), private use character and
+//   U+FFFC shows as "<U+XXXX>";
 // - a character keeps its first MostMarksShown combining marks; the rest of
 //   the run shows as "<+N marks>".
 QString logText(const QByteArray &payload, PayloadForm form);

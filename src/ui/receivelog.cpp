@@ -18,10 +18,10 @@ ReceiveLog::ReceiveLog(QPlainTextEdit *box)
     m_box->setUndoRedoEnabled(false);
 }
 
-void ReceiveLog::append(const QString &entry)
+void ReceiveLog::append(const QString &entry, bool counted)
 {
     const qsizetype lines = entry.count(QLatin1Char('\n')) + 1;
-    m_pending.push_back({entry, lines});
+    m_pending.push_back({entry, lines, counted});
     m_pendingLines += lines;
     m_pendingCharacters += entry.size() + 1;
     // Entries beyond what the box keeps would be cut on arrival anyway.
@@ -62,11 +62,13 @@ void ReceiveLog::write(qsizetype maxCharacters)
     joined.reserve(std::min(m_pendingCharacters, maxCharacters + 64 * 1024) + 1);
     bool breakFirst = !lastLineEmpty;
     qint64 written = 0;
+    qint64 counted = 0;
     while (!m_pending.empty() && (written == 0 || joined.size() < maxCharacters)) {
         if (breakFirst)
             joined += QLatin1Char('\n');
         joined += m_pending.front().text;
         breakFirst = true;
+        counted += m_pending.front().counted ? 1 : 0;
         dropOldestPending();
         ++written;
     }
@@ -75,7 +77,7 @@ void ReceiveLog::write(qsizetype maxCharacters)
     QTextCursor end(document);
     end.movePosition(QTextCursor::End);
     end.insertText(joined);
-    m_shownEntries += written;
+    m_shownEntries += counted;
 
     follow.removedAbove(trimIfFull());
 }

@@ -29,7 +29,8 @@ public:
     explicit ReceiveLog(QPlainTextEdit *box);
 
     // The entry goes after everything the log holds, on a line of its own.
-    void append(const QString &entry);
+    // Only counted entries (received datagrams) count as shown.
+    void append(const QString &entry, bool counted = true);
     // Writes the waiting entries into the box now.
     void flush();
     // Writes the oldest waiting entries, about one batch of characters (at
@@ -40,7 +41,7 @@ public:
 
     qsizetype pendingLines() const { return m_pendingLines; }
     qsizetype pendingCharacters() const { return m_pendingCharacters; }
-    // Entries written into the box so far.
+    // Counted entries written into the box so far.
     qint64 shownEntries() const { return m_shownEntries; }
 
 private:
@@ -48,6 +49,7 @@ private:
     {
         QString text;
         qsizetype lines;
+        bool counted;
     };
 
     void dropOldestPending();

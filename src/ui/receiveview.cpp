@@ -27,9 +27,9 @@ void ReceiveView::addPeer(const QString &entry)
     startBatch();
 }
 
-void ReceiveView::addLine(const QString &line)
+void ReceiveView::addLine(const QString &line, bool counted)
 {
-    m_log.append(line);
+    m_log.append(line, counted);
     startBatch();
 }
 

@@ -28,7 +28,8 @@ public:
     ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent = nullptr);
 
     void addPeer(const QString &entry);
-    void addLine(const QString &line);
+    // A line of a received datagram, or (not counted) of a sent one.
+    void addLine(const QString &line, bool counted = true);
 
     // True while the view itself changes the list, so that a selection moved
     // by removed rows is not taken for the user's pick.

@@ -138,8 +138,14 @@ TForm1::TForm1(QWidget *parent)
                                           integerOfBox(rprt->text())};
                })
     , autoReply(IdUDPServer1, payloadEncoder)
-    , m_features(
-          {&statistics, &arrivalTimes, &capture, &logSaver, &repeatSend, &sendFile, &autoReply})
+    , sentLines(
+          IdUDPServer1, logFormat, [this] { return formOf(CheckBox2); },
+          [this](const QString &line) { m_received->addLine(line, false); })
+    , senders(logFormat, sentLines)
+    , hexDumpDisplay(logFormat)
+    , boundEndpoint(IdUDPServer1, statistics)
+    , m_features({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &boundEndpoint,
+                  &capture, &logSaver, &repeatSend, &sendFile, &autoReply})
 {
     setWindowTitle(applicationTitle());
     setFont(windowFont());
@@ -268,6 +274,11 @@ void TForm1::describeForAssistiveTools()
     ListBox1->setAccessibleDescription(QStringLiteral("Senders of received datagrams"));
     Button4->setAccessibleDescription(QStringLiteral("Clear the received datagrams"));
     Button5->setAccessibleDescription(QStringLiteral("Clear the list of senders"));
+    revmemo->setToolTip(QStringLiteral(
+        "右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、捕获、保存日志\n"
+        "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --capture"));
+    sndmemo->setToolTip(QStringLiteral("右键菜单：定时发送…\n"
+                                       "命令行：--data --hex-send --repeat --count"));
 }
 
 void TForm1::layOut()

@@ -5,14 +5,18 @@
 
 #include "ui/arrivaltimes.h"
 #include "ui/autoreply.h"
+#include "ui/boundendpoint.h"
 #include "ui/capture.h"
 #include "ui/hexcodec.h"
+#include "ui/hexdumpdisplay.h"
 #include "ui/loglineformat.h"
 #include "ui/logsaver.h"
 #include "ui/messageboxes.h"
 #include "ui/payloadencoder.h"
 #include "ui/repeatsend.h"
 #include "ui/sendfile.h"
+#include "ui/senders.h"
+#include "ui/sentlines.h"
 #include "ui/statistics.h"
 #include "ui/udpendpoint.h"
 
@@ -102,6 +106,10 @@ public:
     RepeatSend repeatSend;
     SendFile sendFile;
     AutoReply autoReply;
+    SentLines sentLines;
+    Senders senders;
+    HexDumpDisplay hexDumpDisplay;
+    BoundEndpoint boundEndpoint;
     StatisticsStrip *statisticsStrip = nullptr;
 
     // The context menu of host as it opens now; the caller owns it.

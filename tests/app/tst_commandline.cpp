@@ -33,6 +33,12 @@ QString described(const StartOptions &options)
         lines << QStringLiteral("statistics");
     if (options.timestamps)
         lines << QStringLiteral("timestamps");
+    if (options.showSender)
+        lines << QStringLiteral("show-sender");
+    if (options.showSent)
+        lines << QStringLiteral("show-sent");
+    if (options.hexDump)
+        lines << QStringLiteral("hex-dump");
     if (options.repeatIntervalMs)
         lines << QStringLiteral("repeat %1").arg(*options.repeatIntervalMs);
     if (options.repeatCount != 0)
@@ -103,6 +109,9 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("hex-display") << QStringList{"--hex-display"} << with([](auto &o) { o.hexDisplay = true; });
     QTest::newRow("statistics") << QStringList{"--statistics"} << with([](auto &o) { o.statistics = true; });
     QTest::newRow("timestamps") << QStringList{"--timestamps"} << with([](auto &o) { o.timestamps = true; });
+    QTest::newRow("show-sender") << QStringList{"--show-sender"} << with([](auto &o) { o.showSender = true; });
+    QTest::newRow("show-sent") << QStringList{"--show-sent"} << with([](auto &o) { o.showSent = true; });
+    QTest::newRow("hex-dump implies hex-display") << QStringList{"--hex-dump"} << with([](auto &o) { o.hexDump = o.hexDisplay = true; });
     QTest::newRow("repeat 1") << QStringList{"--repeat", "1"} << with([](auto &o) { o.repeatIntervalMs = 1; });
     QTest::newRow("repeat an hour") << QStringList{"--repeat", "3600000"} << with([](auto &o) { o.repeatIntervalMs = 3600000; });
     QTest::newRow("repeat with count") << QStringList{"--repeat", "250", "--count", "4"} << with([](auto &o) { o.repeatIntervalMs = 250; o.repeatCount = 4; });
@@ -251,13 +260,18 @@ void TestCommandLine::helpListsEveryOptionWithinEightyColumns()
 {
     const QString help = helpText();
     QVERIFY(help.startsWith(QStringLiteral("Usage: tamseludp [OPTION]...\n")));
-    for (const char *option :
-         {"-l, --listen PORT", "--to HOST:PORT",   "-d, --data TEXT", "-x, --hex-send",
-          "--hex-display",     "--statistics",     "--timestamps",    "-i, --interval, --repeat MS",
-          "-c, --count N",     "--capture FILE",   "-n, --no-window", "-w, --wait MS",
-          "--expect N",        "--data-file FILE", "--echo",          "--reply-rules FILE",
-          "--send-file FILE",  "--chunk N",        "--rate R",        "-h, --help",
-          "--version"})
+    for (const char *option : {"-l, --listen PORT",  "--to HOST:PORT",
+                               "-d, --data TEXT",    "-x, --hex-send",
+                               "--hex-display",      "--statistics",
+                               "--timestamps",       "-i, --interval, --repeat MS",
+                               "-c, --count N",      "--capture FILE",
+                               "-n, --no-window",    "-w, --wait MS",
+                               "--expect N",         "--data-file FILE",
+                               "--show-sender",      "--show-sent",
+                               "--hex-dump",         "--echo",
+                               "--reply-rules FILE", "--send-file FILE",
+                               "--chunk N",          "--rate R",
+                               "-h, --help",         "--version"})
         QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' ')
                      || help.contains(QStringLiteral("\n  ") + option + u'\n'),
                  option);

@@ -59,7 +59,8 @@ void TestWindowStart::plainStartChangesNothing()
 {
     const Boxes before = boxesOf(*m_form);
     StartOptions unwired;
-    unwired.statistics = unwired.timestamps = true;
+    unwired.statistics = unwired.timestamps = unwired.showSender = unwired.showSent =
+        unwired.hexDump = true;
     unwired.repeatIntervalMs = 10;
     unwired.captureFile = QStringLiteral("x.pcap");
     for (const StartOptions &options : {StartOptions{}, unwired}) {

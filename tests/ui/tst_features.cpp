@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 TamselUDP developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-// The features beside the window: statistics, arrival
-// times, capture, saving the log and the repeated send.
+// The features beside the window: statistics, arrival times, senders, sent
+// lines, the hex dump, capture, saving the log and the repeated send.
 #include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "formfixture.h"
@@ -14,6 +14,8 @@
 #include "ui/statisticsstrip.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
@@ -25,7 +27,10 @@
 
 #include <chrono>
 
+#include <sys/stat.h>
+
 using namespace testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -112,13 +117,56 @@ bool shownLines(TForm1 &form, qint64 lines)
         5000);
 }
 
+// The log's entries as lines, arrival stamps at the start of a line as "T ".
+QStringList logLines(const TForm1 &form)
+{
+    QStringList lines = form.revmemo->toPlainText().split(u'\n');
+    if (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    static const QRegularExpression stamp(u"^\\d\\d:\\d\\d:\\d\\d\\.\\d{6} "_s);
+    for (QString &line : lines)
+        line.replace(stamp, u"T "_s);
+    return lines;
+}
+
+// The text column of a hex dump's line of fewer than 16 bytes, after its pairs.
+QString dumpTail(qsizetype bytes, const QString &text)
+{
+    return QString((16 - bytes) * 3 + (bytes <= 8 ? 1 : 0), u' ') + u" |"_s + text + u'|';
+}
+
 struct CapturedRecord
 {
     QByteArray payload;
     QString source;
     std::uint16_t sourcePort;
     std::uint16_t destinationPort;
+    QString destination;
+    bool checksumsRight;
 };
+
+// The ones' complement sum of 16-bit words, folded, as IP and UDP use it.
+std::uint32_t onesComplementSum(const u_char *data, std::size_t size, std::uint32_t sum = 0)
+{
+    for (std::size_t i = 0; i < size; i += 2)
+        sum += std::uint32_t(data[i] << 8 | (i + 1 < size ? data[i + 1] : 0));
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return sum;
+}
+
+// Both the IPv4 header's and the UDP checksum of a raw IPv4 packet check out.
+bool checksumsRight(const u_char *packet, std::size_t size)
+{
+    if (onesComplementSum(packet, 20) != 0xffff)
+        return false;
+    const std::size_t udpSize = size - 20;
+    std::uint32_t pseudo = onesComplementSum(packet + 12, 8);
+    pseudo += 17 + std::uint32_t(udpSize);
+    return onesComplementSum(packet + 20, udpSize, pseudo) == 0xffff;
+}
 
 QList<CapturedRecord> readCapture(const QString &path)
 {
@@ -133,9 +181,12 @@ QList<CapturedRecord> readCapture(const QString &path)
         const auto *bytes = reinterpret_cast<const char *>(data);
         const QString source =
             QStringLiteral("%1.%2.%3.%4").arg(data[12]).arg(data[13]).arg(data[14]).arg(data[15]);
+        const QString destination =
+            QStringLiteral("%1.%2.%3.%4").arg(data[16]).arg(data[17]).arg(data[18]).arg(data[19]);
         records.append({QByteArray(bytes + 28, int(header->caplen) - 28), source,
                         std::uint16_t(data[20] << 8 | data[21]),
-                        std::uint16_t(data[22] << 8 | data[23])});
+                        std::uint16_t(data[22] << 8 | data[23]), destination,
+                        checksumsRight(data, header->caplen)});
     }
     pcap_close(file);
     return records;
@@ -165,6 +216,9 @@ private slots:
         QVERIFY(!fresh->capture.active());
         QVERIFY(!fresh->autoReply.active());
         QVERIFY(!fresh->sendFile.active());
+        QVERIFY(!fresh->senders.shown());
+        QVERIFY(!fresh->sentLines.shown());
+        QVERIFY(!fresh->hexDumpDisplay.shown());
         QCOMPARE(fresh->size(), QSize(688, 446));
     }
 
@@ -188,14 +242,13 @@ private slots:
     {
         std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::ReceiveLog));
         const QStringList texts = actionTexts(*menu);
-        QVERIFY(texts.filter(QStringLiteral("Copy")).size()
-                    + texts.filter(QStringLiteral("复制")).size()
-                > 0);
-        QVERIFY(texts.filter(QStringLiteral("Select All")).size()
-                    + texts.filter(QStringLiteral("全选")).size()
-                > 0);
-        for (const QString &ours : {QStringLiteral("显示统计"), QStringLiteral("显示时间"),
-                                    QStringLiteral("开始捕获…"), QStringLiteral("保存日志…")})
+        // Qt's own entries speak the window's language.
+        QVERIFY2(!texts.filter(QStringLiteral("复制")).isEmpty(), qPrintable(texts.join(u',')));
+        QVERIFY2(!texts.filter(QStringLiteral("全选")).isEmpty(), qPrintable(texts.join(u',')));
+        for (const QString &ours :
+             {QStringLiteral("显示统计"), QStringLiteral("显示时间"), QStringLiteral("显示来源"),
+              QStringLiteral("显示发送"), QStringLiteral("16进制转储显示"),
+              QStringLiteral("开始捕获…"), QStringLiteral("保存日志…")})
             QVERIFY2(texts.contains(ours), qPrintable(ours));
 
         actionNamed(*menu, QStringLiteral("显示统计"))->trigger();
@@ -291,6 +344,14 @@ private slots:
             QStringLiteral("接收 0 包 0 字节")));
     }
 
+    void stripNotesTheBoundPort()
+    {
+        QCOMPARE(m_form->locprt->text(), u"0"_s);
+        QVERIFY(m_form->statistics.figures().notes.contains(u"本地 0.0.0.0:%1"_s.arg(m_port)));
+        click(m_form->Button6);
+        QVERIFY(m_form->statistics.figures().notes.filter(u"本地"_s).isEmpty());
+    }
+
     void arrivalTimesPrefixLaterLinesOnly()
     {
         LoopbackPeer peer;
@@ -320,6 +381,57 @@ private slots:
         }
     }
 
+    // The window first sends "q" to the peer when sent lines are shown; then
+    // the peer sends payload. %P in the lines stands for the peer's port.
+    void logLinesOfAnExchange_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QStringList>("lines");
+        const QString get =
+            u"0000  47 45 54 20 2F 20 48 54  54 50 2F 31 2E 30 0D 0A  |GET / HTTP/1.0..|"_s;
+        // clang-format off
+        QTest::newRow("all off") << "hello"_ba << u""_s << QStringList{u"hello"_s};
+        QTest::newRow("sender") << "hello"_ba << u"sender"_s << QStringList{u"← 127.0.0.1:%P hello"_s};
+        QTest::newRow("sender after time") << "hello"_ba << u"sender times"_s << QStringList{u"T ← 127.0.0.1:%P hello"_s};
+        QTest::newRow("forged sender line") << "x\n← 127.0.0.2:9 forged\n"_ba << u"sender"_s << QStringList{u"← 127.0.0.1:%P x"_s, u"  ↳ ← 127.0.0.2:9 forged"_s, u"  ↳ "_s};
+        QTest::newRow("forged stamped line") << "x\n12:34:56.789012 forged"_ba << u"times"_s << QStringList{u"T x"_s, u"  ↳ 12:34:56.789012 forged"_s};
+        QTest::newRow("lines without a prefix") << "a\r\nb"_ba << u""_s << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("sent") << "answer"_ba << u"sent"_s << QStringList{u"→ 127.0.0.1:%P q"_s, u"← answer"_s};
+        QTest::newRow("forged sent line") << "a\n→ 127.0.0.1:1 q"_ba << u"sent"_s << QStringList{u"→ 127.0.0.1:%P q"_s, u"← a"_s, u"  ↳ → 127.0.0.1:1 q"_s};
+        QTest::newRow("sent, sender, times") << "answer"_ba << u"sent sender times"_s << QStringList{u"T → 127.0.0.1:%P q"_s, u"T ← 127.0.0.1:%P answer"_s};
+        QTest::newRow("dump") << "GET / HTTP/1.0\r\nab"_ba << u"dump"_s << QStringList{get, u"0010  61 62 "_s + dumpTail(2, u"ab"_s)};
+        QTest::newRow("dump of every kind of byte") << "\0\x1f \x7e\x7f\x80\xff"_ba << u"dump"_s << QStringList{u"0000  00 1F 20 7E 7F 80 FF "_s + dumpTail(7, u".. ~..."_s)};
+        QTest::newRow("dump below the sender") << "ab"_ba << u"dump sender"_s << QStringList{u"← 127.0.0.1:%P"_s, u"  ↳ 0000  61 62 "_s + dumpTail(2, u"ab"_s)};
+        QTest::newRow("dump of both directions") << "ab"_ba << u"dump sent"_s << QStringList{u"→ 127.0.0.1:%P"_s, u"  ↳ 0000  71 "_s + dumpTail(1, u"q"_s), u"←"_s, u"  ↳ 0000  61 62 "_s + dumpTail(2, u"ab"_s)};
+        // clang-format on
+    }
+
+    void logLinesOfAnExchange()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, options);
+        QFETCH(QStringList, lines);
+        const QStringList on = options.split(u' ', Qt::SkipEmptyParts);
+        m_form->senders.setShown(on.contains(u"sender"_s));
+        m_form->sentLines.setShown(on.contains(u"sent"_s));
+        m_form->arrivalTimes.setShown(on.contains(u"times"_s));
+        m_form->hexDumpDisplay.setShown(on.contains(u"dump"_s));
+        LoopbackPeer peer;
+        if (m_form->sentLines.shown()) {
+            setText(m_form->rip, u"127.0.0.1"_s);
+            setText(m_form->rprt, QString::number(peer.port()));
+            m_form->sndmemo->setPlainText(u"q"_s);
+            click(m_form->Button3);
+            QVERIFY(peer.receive());
+        }
+        QVERIFY(peer.sendTo(m_port, std::string_view(payload.constData(), payload.size())));
+        QVERIFY(shownLines(*m_form, 1));
+        lines.replaceInStrings(u"%P"_s, QString::number(peer.port()));
+        QCOMPARE(logLines(*m_form), lines);
+        QCOMPARE(m_form->statistics.figures().shownLines, 1);
+    }
+
     void savedLogEqualsTheLog()
     {
         LoopbackPeer peer;
@@ -332,7 +444,13 @@ private slots:
         runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(path); });
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(saved.readAll()), m_form->revmemo->toPlainText());
+        const QString text = QString::fromUtf8(saved.readAll());
+        const qsizetype headingEnd = text.indexOf(u'\n');
+        const QRegularExpression heading(
+            u"^tamseludp \\d+\\.\\d+\\.\\d+ log saved \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"_s);
+        QVERIFY2(heading.match(text.left(headingEnd)).hasMatch(),
+                 qPrintable(text.left(headingEnd)));
+        QCOMPARE(text.mid(headingEnd + 1), m_form->revmemo->toPlainText());
         QVERIFY(boxes.seen.isEmpty());
 
         runAsMenuEntry(*m_form, [&] {
@@ -340,6 +458,72 @@ private slots:
         });
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+    }
+
+    void savedLogHeading()
+    {
+        const QDateTime at(QDate(2026, 12, 16), QTime(22, 0), Qt::OffsetFromUTC, 8 * 3600);
+        QVERIFY(logHeading(at).startsWith(u"tamseludp "_s));
+        QVERIFY(logHeading(at).endsWith(u" log saved 2026-12-16T22:00:00+08:00"_s));
+        const QDateTime west(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::OffsetFromUTC,
+                             -(3 * 3600 + 1800));
+        QVERIFY(logHeading(west).endsWith(u" log saved 2026-01-02T03:04:05-03:30"_s));
+    }
+
+    void savedLogFollowsLinksAndRefusesWhatIsNoFile()
+    {
+        LoopbackPeer peer;
+        QVERIFY(peer.sendTo(m_port, "line"));
+        QVERIFY(shownLines(*m_form, 1));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"target.txt"_s);
+        const QString link = dir.filePath(u"link.txt"_s);
+        QVERIFY(QFile::link(target, link));
+        QFile(target).open(QIODevice::WriteOnly);
+        BoxWatcher boxes;
+        runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(link); });
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(target).size() > 0);
+
+        const QString fifo = dir.filePath(u"fifo"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString &refused : {u"/dev/null"_s, fifo, dir.path()}) {
+            runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(refused); });
+            QVERIFY(!QFileInfo(refused).isFile());
+        }
+        QCOMPARE(boxes.seen.size(), 3);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+    }
+
+    // A bare name typed in the dialog gets the entry's suffix.
+    void saveDialogsAddTheirSuffix_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("saved");
+        // clang-format off
+        QTest::newRow("log") << u"保存日志…"_s << u"bare.txt"_s;
+        QTest::newRow("capture") << u"开始捕获…"_s << u"bare.pcap"_s;
+        // clang-format on
+    }
+
+    void saveDialogsAddTheirSuffix()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.path());
+            dialog->selectFile(u"bare"_s);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::ReceiveLog));
+        actionNamed(*menu, entry)->trigger();
+        m_form->capture.stop();
+        QVERIFY(QFileInfo::exists(dir.filePath(saved)));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"bare"_s)));
     }
 
     void captureHoldsWhatArrives()
@@ -371,6 +555,42 @@ private slots:
         for (const CapturedRecord &record : records) {
             QCOMPARE(record.source, QStringLiteral("127.0.0.1"));
             QCOMPARE(record.destinationPort, m_port);
+            QVERIFY(record.checksumsRight);
+        }
+    }
+
+    // What the window sends is captured too, in order with what arrives,
+    // from the address and port the system sent it from.
+    void captureHoldsBothDirectionsInOrder()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("both.pcap"));
+        runAsMenuEntry(*m_form, [&] { m_form->capture.start(path); });
+        LoopbackPeer peer;
+        setText(m_form->rip, u"127.0.0.1"_s);
+        setText(m_form->rprt, QString::number(peer.port()));
+        int answered = 0;
+        for (const char *query : {"query one", "query two"}) {
+            m_form->sndmemo->setPlainText(QString::fromLatin1(query));
+            click(m_form->Button3);
+            QVERIFY(peer.receive());
+            QVERIFY(peer.sendTo(m_port, std::string("answer to ") + query));
+            QVERIFY(shownLines(*m_form, ++answered));
+        }
+        m_form->capture.stop();
+
+        const QList<CapturedRecord> records = readCapture(path);
+        QCOMPARE(records.size(), 4);
+        const QByteArray payloads[] = {"query one", "answer to query one", "query two",
+                                       "answer to query two"};
+        for (int i = 0; i < 4; ++i) {
+            const bool sent = i % 2 == 0;
+            QCOMPARE(records[i].payload, payloads[i]);
+            QCOMPARE(records[i].source, u"127.0.0.1"_s);
+            QCOMPARE(records[i].destination, u"127.0.0.1"_s);
+            QCOMPARE(records[i].sourcePort, sent ? m_port : peer.port());
+            QCOMPARE(records[i].destinationPort, sent ? peer.port() : m_port);
+            QVERIFY(records[i].checksumsRight);
         }
     }
 

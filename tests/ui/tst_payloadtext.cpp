@@ -35,7 +35,8 @@ QList<QByteArray> payloadsWithEveryMark()
     controls.append('\x7f');
     return {
         controls,
-        utf8(u"\u0085\u009B\u00AD\u061C\u200B\u200E\u2028\u2029\u202E\u2066\uFEFF\uFDD0\uFFFF"),
+        utf8(u"\u0085\u009B\u00AD\u061C\u200B\u200E\u2028\u2029\u202E\u2066\uFEFF\uFDD0\uFFFF"
+             u"\uFFFC\uFE0F\uE000"),
         QString::fromUcs4(U"\U000E0041\U0001FFFE").toUtf8(),
         (u"e"_s + repeated(u'\u0301', MostMarksShown + 1) + u"o"_s + repeated(u'\u0301', 1234))
             .toUtf8(),
@@ -145,6 +146,14 @@ void TestPayloadText::logTextRule_data()
     QTest::newRow("combining grapheme joiner") << utf8(u"a\u034Fb") << false << "a<U+034F>b";
     QTest::newRow("noncharacter") << utf8(u"\uFFFF") << false << "<U+FFFF>";
     QTest::newRow("tag character") << QString::fromUcs4(U"a\U000E0041").toUtf8() << false << "a<U+E0041>";
+    QTest::newRow("object replacement character") << utf8(u"a\uFFFCb") << false << "a<U+FFFC>b";
+    QTest::newRow("variation selectors") << QString::fromUcs4(U"a\uFE00\uFE0F\U000E0100\U000E01EFb").toUtf8() << false << "a<U+FE00><U+FE0F><U+E0100><U+E01EF>b";
+    QTest::newRow("Mongolian variation selectors") << utf8(u"a\u180B\u180C\u180D\u180Fb") << false << "a<U+180B><U+180C><U+180D><U+180F>b";
+    QTest::newRow("Hangul jungseong filler") << utf8(u"a\u1160\uFFA0b") << false << "a<U+1160><U+FFA0>b";
+    QTest::newRow("shorthand format controls") << QString::fromUcs4(U"a\U0001BCA0\U0001D173b").toUtf8() << false << "a<U+1BCA0><U+1D173>b";
+    QTest::newRow("unassigned ignorable") << utf8(u"a\uFFF0\u2065b") << false << "a<U+FFF0><U+2065>b";
+    QTest::newRow("private use") << QString::fromUcs4(U"a\uE000\U000F0000\U0010FFFDb").toUtf8() << false << "a<U+E000><U+F0000><U+10FFFD>b";
+    QTest::newRow("marks after an ignorable") << utf8(u"e\uFE0F\u0301") << false << u"e<U+FE0F>\u0301"_s;
 
     QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << u"a\uFFFDb"_s;
     QTest::newRow("cut short UTF-8") << QByteArray("a\xe5\xaf") << false << u"a\uFFFD\uFFFD"_s;
