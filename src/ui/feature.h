@@ -17,7 +17,7 @@ enum class MenuHost { ReceiveLog, SendBox, Settings };
 // and runs what the entry does under its failure rule.
 struct MenuEntry
 {
-    enum class Kind { Action, Toggle, AskSavePath, AskNumbers };
+    enum class Kind { Action, Toggle, AskSavePath, AskNumbers, AskText };
 
     Kind kind = Kind::Action;
     QString text;
@@ -38,6 +38,10 @@ struct MenuEntry
     };
     QList<NumberField> numberFields;
     std::function<void(const QList<qint64> &)> withNumbers;
+    // AskText: a dialog titled dialogTitle with the caption textCaption;
+    // runs with the text given, unless it is empty.
+    QString textCaption;
+    std::function<void(const QString &)> withText;
 
     static MenuEntry action(const QString &text, std::function<void()> run)
     {
@@ -74,6 +78,17 @@ struct MenuEntry
         entry.text = text;
         entry.numberFields = std::move(fields);
         entry.withNumbers = std::move(withNumbers);
+        return entry;
+    }
+    static MenuEntry askText(const QString &text, const QString &title, const QString &caption,
+                             std::function<void(const QString &)> withText)
+    {
+        MenuEntry entry;
+        entry.kind = Kind::AskText;
+        entry.text = text;
+        entry.dialogTitle = title;
+        entry.textCaption = caption;
+        entry.withText = std::move(withText);
         return entry;
     }
 };

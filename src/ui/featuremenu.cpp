@@ -7,6 +7,7 @@
 #include "ui/numbersdialog.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPointer>
 
@@ -25,6 +26,15 @@ void askForNumbers(const MenuEntry &entry, QWidget *parent, FailureRule &failure
     NumbersDialog dialog(entry.numberFields, parent);
     if (dialog.exec() == QDialog::Accepted)
         failures.run([&] { entry.withNumbers(dialog.numbers()); });
+}
+
+void askForText(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(parent, entry.dialogTitle, entry.textCaption,
+                                               QLineEdit::Normal, QString(), &accepted);
+    if (accepted && !text.isEmpty())
+        failures.run([&] { entry.withText(text); });
 }
 
 void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule &failures)
@@ -51,6 +61,11 @@ void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule 
     case MenuEntry::Kind::AskNumbers:
         QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
             askForNumbers(entry, dialogParent, failures);
+        });
+        return;
+    case MenuEntry::Kind::AskText:
+        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
+            askForText(entry, dialogParent, failures);
         });
         return;
     }

@@ -9,6 +9,7 @@
 #include "ui/loglineformat.h"
 #include "ui/logsaver.h"
 #include "ui/messageboxes.h"
+#include "ui/networkoptions.h"
 #include "ui/payloadencoder.h"
 #include "ui/repeatsend.h"
 #include "ui/statistics.h"
@@ -98,10 +99,12 @@ public:
     Capture capture;
     LogSaver logSaver;
     RepeatSend repeatSend;
+    NetworkOptions networkOptions;
     StatisticsStrip *statisticsStrip = nullptr;
 
-    // The context menu of host as it opens now; the caller owns it.
-    QMenu *makeMenu(MenuHost host);
+    // The context menu of host as it opens now; the caller owns it. An edit
+    // box given as owner keeps its own entries first.
+    QMenu *makeMenu(MenuHost host, QWidget *owner = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;
