@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -29,8 +30,14 @@ struct StartOptions
     bool statistics = false;
     bool timestamps = false;
     std::optional<int> repeatIntervalMs;
-    int repeatCount = 0; // with repeatIntervalMs; 0: until stopped
-    QString captureFile; // empty: no capture
+    int repeatCount = 0;    // with repeatIntervalMs; 0: until stopped
+    QString captureFile;    // empty: no capture
+    bool ipv6 = false;      // --ipv6: a dual-stack endpoint
+    bool broadcast = false; // --broadcast: 允许广播
+    QString bindAddress;    // --bind: into 本地IP, 绑定本地IP ticked; empty: none
+    QStringList joins;      // --join: groups as GROUP[@INTERFACE], in order
+    std::optional<int> multicastHops;
+    std::optional<bool> multicastLoop;
 
     friend bool operator==(const StartOptions &, const StartOptions &) = default;
 };
