@@ -21,7 +21,8 @@
 //
 // The endpoint owns its descriptors, all close-on-exec:
 // - the socket, from an opening to the closing. The listener receives on it
-//   and the main thread sends on it, without a lock.
+//   and the main thread sends on it and sets its options (adjustOpenSocket),
+//   without a lock.
 // - the hand-over eventfd, handOverFd(), for the endpoint's whole life.
 //   Readable while a hand-over may be waiting; a wake can be stale, and
 //   runPendingHandOver() then does nothing. Others only poll it.

@@ -226,6 +226,16 @@ private slots:
         QCOMPARE(receiver.receive()->first, std::string("reopened"));
         near.options.setBroadcast(false);
         QVERIFY(near.sendFails("10.200.0.255", Port));
+
+        // Received either way: Linux delivers broadcasts to a wildcard socket.
+        near.endpoint.setActive(false);
+        near.endpoint.setDefaultPort(Port + 3);
+        near.open();
+        FarSocket sender(AF_INET, 0);
+        const int on = 1;
+        ::setsockopt(sender.fd.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        sender.sendTo(addressOf("10.200.0.255", Port + 3), "to the subnet");
+        QTRY_COMPARE(near.seen, QStringList{QStringLiteral("to the subnet")});
     }
 
     void multicastJoinLeaveAndHops_data()
