@@ -8,6 +8,10 @@
 #include "ui/replyrules.h"
 #include "ui/sendfile.h"
 
+#include "net/hostlookup.h"
+#include "net/multicast.h"
+#include "net/socketerror.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -42,6 +46,12 @@ const QString replyRules = QStringLiteral("reply-rules");
 const QString sendFile = QStringLiteral("send-file");
 const QString chunk = QStringLiteral("chunk");
 const QString rate = QStringLiteral("rate");
+const QString ipv6 = QStringLiteral("ipv6");
+const QString bind = QStringLiteral("bind");
+const QString broadcast = QStringLiteral("broadcast");
+const QString join = QStringLiteral("join");
+const QString multicastHops = QStringLiteral("multicast-hops");
+const QString multicastLoop = QStringLiteral("multicast-loop");
 const QString help = QStringLiteral("help");
 const QString version = QStringLiteral("version");
 } // namespace name
@@ -95,6 +105,16 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("N")},
         {name::rate, QStringLiteral("with --send-file: R datagrams a second (1 to 100000; 100)"),
          QStringLiteral("R")},
+        {name::ipv6, QStringLiteral("one dual-stack endpoint: IPv6 and IPv4 peers alike")},
+        {name::bind, QStringLiteral("bind the numeric ADDRESS only (本地IP, 绑定本地IP)"),
+         QStringLiteral("ADDRESS")},
+        {name::broadcast, QStringLiteral("allow sends to broadcast addresses (允许广播)")},
+        {name::join, QStringLiteral("join GROUP on INTERFACE (name or index); repeatable"),
+         QStringLiteral("GROUP[@INTERFACE]")},
+        {name::multicastHops, QStringLiteral("hop limit of sends to groups, 0 to 255 (1)"),
+         QStringLiteral("N")},
+        {name::multicastLoop, QStringLiteral("sends to groups loop back here (on)"),
+         QStringLiteral("on|off")},
         {{QStringLiteral("h"), name::help}, QStringLiteral("print this help and exit")},
         {name::version, QStringLiteral("print the version and exit")},
     };
@@ -253,6 +273,63 @@ std::optional<CommandLine> readReplyOptions(const QCommandLineParser &parser, St
     return readSendFile(parser, options);
 }
 
+// The reach options: the family, the local address, broadcast and groups.
+std::optional<CommandLine> readReach(const QCommandLineParser &parser, StartOptions &options)
+{
+    options.ipv6 = parser.isSet(name::ipv6);
+    options.broadcast = parser.isSet(name::broadcast);
+    if (parser.isSet(name::bind)) {
+        const QString value = parser.value(name::bind);
+        std::optional<net::SocketAddress> local;
+        try {
+            local = net::numericAddress(value.toStdString());
+        } catch (const net::SocketError &) {
+        }
+        if (!local)
+            return optionFailure(name::bind, QStringLiteral("not an address: ") + quoted(value));
+        if (!local->isIpv4() && !options.ipv6)
+            return optionFailure(name::bind,
+                                 QStringLiteral("an IPv6 address needs --ipv6: ") + quoted(value));
+        options.bindAddress = value;
+    }
+    QList<net::MulticastGroup> groups;
+    for (const QString &value : parser.values(name::join)) {
+        net::MulticastGroup group;
+        try {
+            group = net::multicastGroupFromText(value.toStdString());
+        } catch (const net::SocketError &error) {
+            return optionFailure(name::join,
+                                 (error.code() == ENODEV
+                                      ? QStringLiteral("no such interface: ")
+                                      : QStringLiteral("not a multicast group: "))
+                                     + quoted(value));
+        }
+        if (group.group.family() == AF_INET6 && !options.ipv6)
+            return optionFailure(name::join,
+                                 QStringLiteral("an IPv6 group needs --ipv6: ") + quoted(value));
+        if (groups.contains(group))
+            return optionFailure(name::join, QStringLiteral("joined twice: ") + quoted(value));
+        groups << group;
+        options.joins << value;
+    }
+    if (parser.isSet(name::multicastHops)) {
+        const QString value = parser.value(name::multicastHops);
+        const std::optional<qint64> hops = decimalNumber(value);
+        if (!hops || *hops > 255)
+            return optionFailure(name::multicastHops,
+                                 QStringLiteral("not from 0 to 255: ") + quoted(value));
+        options.multicastHops = static_cast<int>(*hops);
+    }
+    if (parser.isSet(name::multicastLoop)) {
+        const QString value = parser.value(name::multicastLoop);
+        if (value != QStringLiteral("on") && value != QStringLiteral("off"))
+            return optionFailure(name::multicastLoop,
+                                 QStringLiteral("not on or off: ") + quoted(value));
+        options.multicastLoop = value == QStringLiteral("on");
+    }
+    return std::nullopt;
+}
+
 // Reads the values of the options that take one into options; returns the
 // failure of the first that cannot be read.
 std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOptions &options)
@@ -323,6 +400,8 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
                 name::expect, QStringLiteral("not a count: ") + quoted(parser.value(name::expect)));
         options.expectCount = static_cast<int>(*count);
     }
+    if (std::optional<CommandLine> failed = readReach(parser, options))
+        return *failed;
     if (parser.isSet(name::capture)) {
         options.captureFile = parser.value(name::capture);
         if (options.captureFile.isEmpty())

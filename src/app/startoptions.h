@@ -6,6 +6,7 @@
 #include "ui/replyrules.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,12 @@ struct StartOptions
     QString sendFile;                     // empty: none
     int sendChunk = 1024;
     int sendRate = 100;
+    bool ipv6 = false;      // --ipv6: a dual-stack endpoint
+    bool broadcast = false; // --broadcast: 允许广播
+    QString bindAddress;    // --bind: into 本地IP, 绑定本地IP ticked; empty: none
+    QStringList joins;      // --join: groups as GROUP[@INTERFACE], in order
+    std::optional<int> multicastHops;
+    std::optional<bool> multicastLoop;
 
     friend bool operator==(const StartOptions &, const StartOptions &) = default;
 };

@@ -32,6 +32,25 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
         form.sentLines.setShown(true);
     if (options.hexDump)
         form.hexDumpDisplay.setShown(true);
+    // The reach options before the endpoint opens; none of them fails here,
+    // the command line having checked them.
+    form.failures.run([&] {
+        NetworkOptions &reach = form.networkOptions;
+        if (options.ipv6)
+            reach.setIpv6(true);
+        if (options.broadcast)
+            reach.setBroadcast(true);
+        if (options.multicastHops)
+            reach.setMulticastHops(*options.multicastHops);
+        if (options.multicastLoop)
+            reach.setMulticastLoop(*options.multicastLoop);
+        for (const QString &group : options.joins)
+            reach.join(group);
+        if (!options.bindAddress.isEmpty()) {
+            form.locip->setText(options.bindAddress);
+            reach.setBindLocal(true);
+        }
+    });
     // Capturing from before the endpoint opens, so that nothing is missed.
     if (!options.captureFile.isEmpty())
         form.failures.run([&] {

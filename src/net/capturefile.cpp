@@ -6,6 +6,7 @@
 #include <pcap/pcap.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -17,9 +18,13 @@ namespace net {
 namespace {
 
 constexpr std::size_t Ipv4HeaderSize = 20;
+constexpr std::size_t Ipv6HeaderSize = 40;
 constexpr std::size_t UdpHeaderSize = 8;
 constexpr std::size_t HeadersSize = Ipv4HeaderSize + UdpHeaderSize;
-constexpr std::size_t MaxPacketSize = HeadersSize + CaptureFile::MaxPayload; // 65535
+constexpr std::size_t Ipv6HeadersSize = Ipv6HeaderSize + UdpHeaderSize;
+constexpr std::size_t MaxIpv4PacketSize = HeadersSize + CaptureFile::MaxPayload; // 65535
+// The same payload behind the longer IPv6 header.
+constexpr std::size_t MaxPacketSize = Ipv6HeadersSize + CaptureFile::MaxPayload;
 constexpr std::uint8_t TimeToLive = 64;
 constexpr std::uint8_t ProtocolUdp = 17;
 // Big enough that a flood costs a write to the system per few hundred
@@ -36,6 +41,14 @@ void putAddress(unsigned char *at, Ipv4Address address)
 {
     for (std::size_t i = 0; i < address.octets.size(); ++i)
         at[i] = address.octets[i];
+}
+
+// The 16 bytes of an IPv6 address; :: for one that is not IPv6.
+in6_addr ipv6Of(const SocketAddress &address)
+{
+    if (address.family() != AF_INET6 || address.isIpv4())
+        return in6addr_any;
+    return reinterpret_cast<const sockaddr_in6 *>(address.sockaddrData())->sin6_addr;
 }
 
 // The one's complement sum of bytes taken as big-endian 16-bit words, the
@@ -95,6 +108,40 @@ void putUdpHeader(unsigned char *header, const ReceivedDatagram &datagram, Ipv4A
     putUint16(header + 6, checksum == 0 ? 0xffff : checksum);
 }
 
+void putIpv6Header(unsigned char *header, const in6_addr &source, const in6_addr &destination,
+                   std::size_t payloadLength)
+{
+    header[0] = 0x60; // version 6, traffic class and flow label 0
+    header[1] = header[2] = header[3] = 0;
+    putUint16(header + 4, static_cast<std::uint16_t>(payloadLength));
+    header[6] = ProtocolUdp;
+    header[7] = TimeToLive; // hop limit
+    std::memcpy(header + 8, source.s6_addr, 16);
+    std::memcpy(header + 24, destination.s6_addr, 16);
+}
+
+// Expects the payload in place behind the header; the checksum covers the
+// IPv6 pseudo-header (RFC 8200, 8.1).
+void putUdpHeaderIpv6(unsigned char *header, const ReceivedDatagram &datagram,
+                      const in6_addr &source, const in6_addr &destination)
+{
+    const auto udpLength = static_cast<std::uint16_t>(UdpHeaderSize + datagram.payload.size());
+    putUint16(header, datagram.sender.port());
+    putUint16(header + 2, datagram.destination.port());
+    putUint16(header + 4, udpLength);
+    putUint16(header + 6, 0);
+
+    unsigned char pseudoHeader[40] = {};
+    std::memcpy(pseudoHeader, source.s6_addr, 16);
+    std::memcpy(pseudoHeader + 16, destination.s6_addr, 16);
+    putUint16(pseudoHeader + 34, udpLength); // a 32-bit length, its high half 0
+    pseudoHeader[39] = ProtocolUdp;
+    std::uint64_t sum = onesComplementSum(pseudoHeader, sizeof pseudoHeader);
+    sum = onesComplementSum(header, udpLength, sum);
+    const std::uint16_t checksum = foldedComplement(sum);
+    putUint16(header + 6, checksum == 0 ? 0xffff : checksum);
+}
+
 std::system_error openFailure(int error, const std::string &path)
 {
     return std::system_error(error, std::generic_category(), "cannot write " + path);
@@ -149,19 +196,32 @@ void CaptureFile::fail(int error) noexcept
 bool CaptureFile::write(const ReceivedDatagram &datagram)
 {
     const std::optional<Ipv4Address> source = datagram.sender.ipv4();
-    if (!source)
-        return !failed(); // the file's link type has room for IPv4 only
+    const bool ipv6 = !source && datagram.sender.family() == AF_INET6;
+    if (!source && !ipv6)
+        return !failed(); // a sender of no family has no record
     if (datagram.payload.size() > MaxPayload)
         throw std::length_error("datagram payload longer than 65507 bytes");
     if (failed())
         return false;
 
-    const Ipv4Address destination = datagram.destination.ipv4().value_or(Ipv4Address{});
-    const std::size_t packetSize = HeadersSize + datagram.payload.size();
     unsigned char *packet = m_packet.data();
-    datagram.payload.copy(reinterpret_cast<char *>(packet + HeadersSize), datagram.payload.size());
-    putIpv4Header(packet, *source, destination, packetSize, m_nextIdentification++);
-    putUdpHeader(packet + Ipv4HeaderSize, datagram, *source, destination);
+    std::size_t packetSize = 0;
+    if (ipv6) {
+        const in6_addr from = ipv6Of(datagram.sender);
+        const in6_addr to = ipv6Of(datagram.destination);
+        packetSize = Ipv6HeadersSize + datagram.payload.size();
+        datagram.payload.copy(reinterpret_cast<char *>(packet + Ipv6HeadersSize),
+                              datagram.payload.size());
+        putIpv6Header(packet, from, to, UdpHeaderSize + datagram.payload.size());
+        putUdpHeaderIpv6(packet + Ipv6HeaderSize, datagram, from, to);
+    } else {
+        const Ipv4Address destination = datagram.destination.ipv4().value_or(Ipv4Address{});
+        packetSize = HeadersSize + datagram.payload.size();
+        datagram.payload.copy(reinterpret_cast<char *>(packet + HeadersSize),
+                              datagram.payload.size());
+        putIpv4Header(packet, *source, destination, packetSize, m_nextIdentification++);
+        putUdpHeader(packet + Ipv4HeaderSize, datagram, *source, destination);
+    }
 
     pcap_pkthdr record{};
     record.ts.tv_sec = datagram.arrival.tv_sec;

@@ -18,11 +18,14 @@ struct pcap_dumper;
 namespace net {
 
 // A capture file that tcpdump and Wireshark read as it stands: the pcap
-// format with nanosecond time stamps and link type raw IPv4. Each datagram
-// from an IPv4 sender becomes one record, an IPv4 header (TTL 64, protocol
-// UDP, header checksum) and a UDP header (with its checksum) in front of the
-// payload, stamped with its arrival. The destination is the datagram's; its
-// address is 0.0.0.0 when it is not IPv4.
+// format with nanosecond time stamps and link type raw IP (DLT_RAW), which
+// carries IPv4 and IPv6 alike. Each datagram becomes one record, stamped with
+// its arrival: from an IPv4 sender (an IPv4-mapped one included) an IPv4
+// header (TTL 64, protocol UDP, header checksum), from an IPv6 sender an IPv6
+// header (hop limit 64, next header UDP), then a UDP header, its checksum
+// over the family's pseudo-header, in front of the payload. The destination
+// is the datagram's; its address is 0.0.0.0 (or ::) when it is not of the
+// sender's family.
 //
 // Meant for one thread: call write() for each datagram and flush() at least
 // once a second. write() only fills a stdio buffer; flush() hands it to the
@@ -31,7 +34,8 @@ namespace net {
 class CaptureFile
 {
 public:
-    // The largest payload a UDP datagram over IPv4 can carry.
+    // The largest payload a UDP datagram over IPv4 can carry; the largest a
+    // record holds for either family.
     static constexpr std::size_t MaxPayload = 65507;
 
     // Creates path, or empties it when it exists. Throws std::system_error
@@ -45,7 +49,7 @@ public:
 
     // Appends the datagram's record. False when the file has failed, now or
     // before. Throws std::length_error, writing nothing, for a payload longer
-    // than MaxPayload. A datagram whose sender is not IPv4 is passed over.
+    // than MaxPayload. A datagram whose sender has no address is passed over.
     bool write(const ReceivedDatagram &datagram);
     // Hands the buffered records to the system. False when that fails, when
     // the file has been removed since it was opened, or when it failed before.

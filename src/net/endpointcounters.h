@@ -15,7 +15,8 @@
 //   droppedQueue   dropped by the system: the socket's queue was full
 //   droppedLong    longer than the endpoint's buffer
 //   ignoredEmpty   empty datagrams (handed over all the same)
-//   receiveErrors  receives the system failed
+//   receiveErrors  receives the system failed, and datagrams whose details
+//                  did not fit the control buffer (MSG_CTRUNC)
 //   sent           datagrams sent
 //   sentBytes      their bytes
 //   sendFailures   datagrams the system refused to send

@@ -110,6 +110,10 @@ bool Listener::receiveInto(std::span<char> slot)
         Counts::add(m_counts.receiveErrors);
         return true;
     }
+    // Details cut off (MSG_CTRUNC) count as a receive error; the datagram is
+    // still handed over, and the drops are asked of the socket itself too.
+    if (got.controlTruncated)
+        Counts::add(m_counts.receiveErrors);
     if (got.socketDrops > m_counts.socketDrops.load(std::memory_order_relaxed))
         m_counts.socketDrops.store(got.socketDrops, std::memory_order_relaxed);
     const ReceivedDatagram &datagram = got.datagram;

@@ -14,11 +14,13 @@ namespace net {
 
 namespace {
 
-// Room for every detail a socket of openBoundUdpSocket reports, and more, so
-// that none is ever cut off (MSG_CTRUNC).
+// Room for every detail a socket of openBoundUdpSocket reports, of either
+// family (a dual-stack socket gives an IPv4 datagram both IP_PKTINFO and
+// IPV6_PKTINFO), and more, so that none is ever cut off (MSG_CTRUNC).
 constexpr std::size_t ControlSpace = 256;
 static_assert(ControlSpace >= CMSG_SPACE(sizeof(timespec)) + CMSG_SPACE(sizeof(in_pktinfo))
-                  + CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(std::uint32_t)));
+                  + CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(std::uint32_t))
+                  + CMSG_SPACE(sizeof(int)) * 2);
 
 template <typename T>
 T payloadOf(const cmsghdr &message)
@@ -40,6 +42,17 @@ void readDetail(const cmsghdr &message, std::uint16_t localPort, Reception &got)
         datagram.destination =
             SocketAddress(Ipv4Address::fromNetworkOrder(info.ipi_addr.s_addr), localPort);
         datagram.interfaceIndex = static_cast<unsigned>(info.ipi_ifindex);
+    } else if (message.cmsg_level == IPPROTO_IPV6 && message.cmsg_type == IPV6_PKTINFO) {
+        // Only where IP_PKTINFO has not told it: an IPv4 datagram on a
+        // dual-stack socket carries both.
+        if (datagram.destination.hasAddress())
+            return;
+        const in6_pktinfo info = payloadOf<in6_pktinfo>(message);
+        const bool linkLocal =
+            IN6_IS_ADDR_LINKLOCAL(&info.ipi6_addr) || IN6_IS_ADDR_MC_LINKLOCAL(&info.ipi6_addr);
+        datagram.destination = SocketAddress(info.ipi6_addr, localPort,
+                                             linkLocal ? std::uint32_t(info.ipi6_ifindex) : 0);
+        datagram.interfaceIndex = static_cast<unsigned>(info.ipi6_ifindex);
     }
 }
 
@@ -82,6 +95,7 @@ Reception receiveDatagram(int socket, std::span<char> buffer, std::uint16_t loca
         SocketAddress::fromSockaddr(reinterpret_cast<const sockaddr *>(&from), message.msg_namelen);
     for (cmsghdr *detail = CMSG_FIRSTHDR(&message); detail; detail = CMSG_NXTHDR(&message, detail))
         readDetail(*detail, localPort, got);
+    got.controlTruncated = (message.msg_flags & MSG_CTRUNC) != 0;
     if (!datagram.destination.hasAddress())
         datagram.destination = anyAddress(datagram.sender.family(), localPort);
     return got;

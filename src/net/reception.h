@@ -17,6 +17,9 @@ struct Reception
     // The socket's running count of datagrams the system dropped, as it stood
     // when this datagram was queued.
     std::uint32_t socketDrops = 0;
+    // The system had more details than the control buffer held (MSG_CTRUNC):
+    // socketDrops may be missing, and the destination too.
+    bool controlTruncated = false;
     ReceivedDatagram datagram; // when a datagram came
 };
 

@@ -25,10 +25,11 @@ struct UdpServer::Impl
     }
 
     bool onOwnerThread() const { return std::this_thread::get_id() == ownerThread; }
-    void open();
+    void open(const SocketOpening &opening);
+    SocketOpening planned() const { return plan ? plan() : SocketOpening{}; }
     void close();
     void handle(const ReceivedDatagram &datagram);
-    void sendCounted(Ipv4Address address, std::uint16_t port, std::string_view payload);
+    void sendCounted(const SocketAddress &to, std::string_view payload);
     std::uint64_t openSocketDrops() const;
     EndpointCounters sinceMade() const;
 
@@ -40,6 +41,8 @@ struct UdpServer::Impl
     ReadEvent onRead;
     std::vector<OpeningStep> openingSteps;
     HostLookup lookup = systemLookup;
+    HostLookup anyFamilyLookup = systemLookupAnyFamily;
+    OpeningPlan plan;
     HandOver handOver;
     const HandOver::Runner runner = [this](const ReceivedDatagram &datagram) { handle(datagram); };
 
@@ -57,11 +60,14 @@ struct UdpServer::Impl
     std::uint16_t port = 0; // bound while open; asked of the socket once
 };
 
-void UdpServer::Impl::open()
+void UdpServer::Impl::open(const SocketOpening &opening)
 {
     SocketHandle binding;
     binding.Port = static_cast<std::uint16_t>(defaultPort);
-    FileDescriptor bound = openBoundUdpSocket(binding.Port, requestedQueue);
+    binding.dualStack = opening.dualStack;
+    if (opening.local)
+        binding.IP = opening.local->ipText();
+    FileDescriptor bound = openBoundUdpSocket(binding.Port, requestedQueue, opening);
     setBroadcast(bound.get(), BroadcastEnabled);
     for (const OpeningStep &step : openingSteps)
         step(bound.get());
@@ -115,10 +121,10 @@ void UdpServer::Impl::handle(const ReceivedDatagram &datagram)
     --handlersRunning;
 }
 
-void UdpServer::Impl::sendCounted(Ipv4Address address, std::uint16_t port, std::string_view payload)
+void UdpServer::Impl::sendCounted(const SocketAddress &to, std::string_view payload)
 {
     try {
-        sendDatagram(socket.get(), address, port, payload);
+        sendDatagram(socket.get(), to, payload);
     } catch (const SocketError &) {
         Listener::Counts::add(counts.sendFailures);
         throw;
@@ -184,7 +190,7 @@ void UdpServer::setActive(bool active)
     if (active == Active())
         return;
     if (active)
-        d->open();
+        d->open(d->planned());
     else
         d->close();
 }
@@ -228,12 +234,50 @@ void UdpServer::setOnUDPRead(ReadEvent handler)
 SocketAddress UdpServer::send(std::string_view host, std::int32_t port, std::string_view payload)
 {
     assert(d->onOwnerThread());
-    const Ipv4Address address = resolveHost(host, d->lookup);
-    if (!Active())
-        d->open();
     const auto destinationPort = static_cast<std::uint16_t>(port);
-    d->sendCounted(address, destinationPort, payload);
-    return SocketAddress(address, destinationPort);
+    const bool active = Active();
+    const SocketOpening opening = active ? SocketOpening{} : d->planned();
+    const bool dual = active ? socketFamily(d->socket.get()) == AF_INET6 : opening.dualStack;
+    SocketAddress to;
+    if (dual) {
+        to = resolveHostAnyFamily(host, d->anyFamilyLookup);
+        if (const std::optional<Ipv4Address> v4 = to.ipv4())
+            to = SocketAddress(*v4, 0);
+    } else {
+        to = SocketAddress(resolveHost(host, d->lookup), 0);
+    }
+    to.setPort(destinationPort);
+    if (!active)
+        d->open(opening);
+    d->sendCounted(to, payload);
+    return to;
+}
+
+void UdpServer::adjustOpenSocket(const OpeningStep &step)
+{
+    assert(d->onOwnerThread());
+    if (Active())
+        step(d->socket.get());
+}
+
+void UdpServer::setOpeningPlan(OpeningPlan plan)
+{
+    assert(d->onOwnerThread());
+    d->plan = std::move(plan);
+}
+
+bool UdpServer::dualStack() const
+{
+    assert(d->onOwnerThread());
+    if (Active())
+        return socketFamily(d->socket.get()) == AF_INET6;
+    return d->planned().dualStack;
+}
+
+void UdpServer::setAnyFamilyLookup(HostLookup lookup)
+{
+    assert(d->onOwnerThread());
+    d->anyFamilyLookup = std::move(lookup);
 }
 
 void UdpServer::addOpeningStep(OpeningStep step)

@@ -22,7 +22,8 @@
 //
 // The endpoint owns its descriptors, all close-on-exec:
 // - the socket, from an opening to the closing. The listener receives on it
-//   and the main thread sends on it, without a lock.
+//   and the main thread sends on it and sets its options (adjustOpenSocket),
+//   without a lock.
 // - the hand-over eventfd, handOverFd(), for the endpoint's whole life.
 //   Readable while a hand-over may be waiting; a wake can be stale, and
 //   runPendingHandOver() then does nothing. Others only poll it.
@@ -41,6 +42,7 @@
 #include "net/endpointcounters.h"
 #include "net/hostlookup.h"
 #include "net/receiveddatagram.h"
+#include "net/udpsocket.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,11 +56,13 @@ namespace net {
 // One bound socket of the endpoint: its local address and port.
 struct SocketHandle
 {
-    std::string IP;         // local address; empty means every IPv4 address
+    std::string IP;         // local address; empty means every address of the family
+    bool dualStack = false; // an IPv6 socket that serves IPv4 peers too
     std::uint16_t Port = 0; // local port as asked for (0: the system chooses)
 };
 
-// A UDP endpoint that listens and sends on one IPv4 socket bound to every
+// A UDP endpoint that listens and sends on one socket: IPv4 on every local
+// address unless the opening plan asks for a dual-stack socket or a chosen
 // local address. While it is open, a listener thread receives datagrams and
 // hands each one to the main thread, which runs OnUDPRead for it when
 // handOverFd() becomes readable and it calls runPendingHandOver().
@@ -105,15 +109,30 @@ public:
     // opening, which leaves the endpoint closed.
     using OpeningStep = std::function<void(int socket)>;
     void addOpeningStep(OpeningStep step);
+    // Runs step at once on the open socket; does nothing while closed. What
+    // step throws is passed on.
+    void adjustOpenSocket(const OpeningStep &step);
+
+    // Asked at each opening, before the socket is made, for its family and
+    // local address; the IPv4 wildcard unless set. A plan that throws fails
+    // the opening.
+    using OpeningPlan = std::function<SocketOpening()>;
+    void setOpeningPlan(OpeningPlan plan);
+    // Whether sends resolve over both families: the open socket is IPv6, or,
+    // while closed, the plan asks for it.
+    bool dualStack() const;
 
     // Sends payload as one datagram to host:port (low 16 bits of port), from
     // the bound socket, opening the endpoint first when it is closed. The host
-    // is resolved before the endpoint is opened. Returns where it went; throws
-    // on every failure, including a short send.
+    // is resolved before the endpoint is opened: by resolveHost, or on a
+    // dual-stack socket by resolveHostAnyFamily. Returns where it went (an
+    // IPv4 address as IPv4); throws on every failure, including a short send.
     SocketAddress send(std::string_view host, std::int32_t port, std::string_view payload);
 
     // The look-up that send uses for names; the system resolver by default.
     void setHostLookup(HostLookup lookup);
+    // The look-up over both families that a dual-stack send uses for names.
+    void setAnyFamilyLookup(HostLookup lookup);
 
     // What the endpoint has counted since it was made or last reset, over all
     // its openings. A datagram that reaches its port while it is open counts

@@ -17,15 +17,6 @@ namespace net {
 
 namespace {
 
-sockaddr_in socketAddress(std::uint32_t networkOrderAddress, std::uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = networkOrderAddress;
-    address.sin_port = htons(port);
-    return address;
-}
-
 void enable(int socket, int level, int option)
 {
     const int on = 1;
@@ -35,11 +26,29 @@ void enable(int socket, int level, int option)
 
 } // namespace
 
-FileDescriptor openBoundUdpSocket(std::uint16_t port, int requestedQueue)
+FileDescriptor openBoundUdpSocket(std::uint16_t port, int requestedQueue,
+                                  const SocketOpening &opening)
 {
-    FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    const int family = opening.dualStack ? AF_INET6 : AF_INET;
+    SocketAddress local =
+        opening.dualStack ? SocketAddress(in6addr_any, port) : SocketAddress(Ipv4Address{}, port);
+    if (opening.local) {
+        if (!opening.dualStack && !opening.local->isIpv4())
+            throw SocketError(EAFNOSUPPORT, "an IPv6 local address needs an IPv6 socket");
+        local = opening.dualStack ? addressForSocket(*opening.local, AF_INET6)
+                                  : SocketAddress(*opening.local->ipv4(), port);
+        local.setPort(port);
+    }
+
+    FileDescriptor socket(::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
     if (!socket.valid())
         throw SocketError::fromErrno();
+    if (opening.dualStack) {
+        const int off = 0;
+        if (::setsockopt(socket.get(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0)
+            throw SocketError::fromErrno();
+        enable(socket.get(), IPPROTO_IPV6, IPV6_RECVPKTINFO);
+    }
 
     // Best effort: the system caps the size at its own limits.
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &requestedQueue, sizeof requestedQueue);
@@ -48,10 +57,31 @@ FileDescriptor openBoundUdpSocket(std::uint16_t port, int requestedQueue)
     enable(socket.get(), SOL_SOCKET, SO_RXQ_OVFL);
     enable(socket.get(), IPPROTO_IP, IP_PKTINFO);
 
-    const sockaddr_in local = socketAddress(htonl(INADDR_ANY), port);
-    if (::bind(socket.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+    if (::bind(socket.get(), local.sockaddrData(), local.sockaddrLength()) != 0)
         throw SocketError::fromErrno();
     return socket;
+}
+
+sa_family_t socketFamily(int socket) noexcept
+{
+    int family = AF_UNSPEC;
+    socklen_t length = sizeof family;
+    if (::getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &family, &length) != 0)
+        return AF_UNSPEC;
+    return sa_family_t(family);
+}
+
+SocketAddress addressForSocket(const SocketAddress &address, sa_family_t family) noexcept
+{
+    if (family != AF_INET6 || address.family() != AF_INET)
+        return address;
+    in6_addr mapped{};
+    mapped.s6_addr[10] = 0xff;
+    mapped.s6_addr[11] = 0xff;
+    const Ipv4Address v4 = *address.ipv4();
+    for (std::size_t i = 0; i < v4.octets.size(); ++i)
+        mapped.s6_addr[12 + i] = v4.octets[i];
+    return SocketAddress(mapped, address.port());
 }
 
 void setBroadcast(int socket, bool enabled)
@@ -63,11 +93,11 @@ void setBroadcast(int socket, bool enabled)
 
 std::uint16_t localPort(int socket) noexcept
 {
-    sockaddr_in local{};
+    sockaddr_storage local{};
     socklen_t length = sizeof local;
     if (::getsockname(socket, reinterpret_cast<sockaddr *>(&local), &length) != 0)
         return 0;
-    return ntohs(local.sin_port);
+    return SocketAddress::fromSockaddr(reinterpret_cast<const sockaddr *>(&local), length).port();
 }
 
 int receiveQueueSize(int socket) noexcept
@@ -109,9 +139,16 @@ std::uint64_t discardQueued(int socket) noexcept
 
 void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::string_view payload)
 {
-    const sockaddr_in to = socketAddress(address.toNetworkOrder(), port);
-    const ssize_t sent = ::sendto(socket, payload.data(), payload.size(), 0,
-                                  reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    sendDatagram(socket, SocketAddress(address, port), payload);
+}
+
+void sendDatagram(int socket, const SocketAddress &destination, std::string_view payload)
+{
+    const SocketAddress to = addressForSocket(destination, socketFamily(socket));
+    if (!to.hasAddress())
+        throw SocketError(EDESTADDRREQ, "no destination address");
+    const ssize_t sent =
+        ::sendto(socket, payload.data(), payload.size(), 0, to.sockaddrData(), to.sockaddrLength());
     if (sent < 0)
         throw SocketError::fromErrno();
     if (static_cast<std::size_t>(sent) != payload.size())

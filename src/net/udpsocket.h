@@ -5,8 +5,10 @@
 
 #include "net/filedescriptor.h"
 #include "net/ipv4address.h"
+#include "net/socketaddress.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace net {
@@ -14,12 +16,37 @@ namespace net {
 // The receive queue the endpoint asks the system for; the system may cap it.
 inline constexpr int RequestedReceiveBuffer = 4 * 1024 * 1024;
 
-// An IPv4 UDP socket (close-on-exec) bound to every local address at port
-// (0: the system chooses), with no address reuse and a receive queue of
-// requestedQueue bytes asked for. Every receive reports the datagram's
-// arrival time, its destination address and the socket's drop count (see
-// receiveDatagram). Throws SocketError when it cannot be made or bound.
-FileDescriptor openBoundUdpSocket(std::uint16_t port, int requestedQueue = RequestedReceiveBuffer);
+// What must be chosen before a socket is bound. Made by default it is the
+// IPv4 socket on the wildcard address.
+struct SocketOpening
+{
+    // One IPv6 socket with IPv6-only off: it receives from and sends to IPv4
+    // peers too, as IPv4-mapped addresses.
+    bool dualStack = false;
+    // The local address to bind instead of the wildcard (its port is not
+    // used). An IPv4 address on a dual-stack socket is bound as IPv4-mapped;
+    // an IPv6 one needs dualStack.
+    std::optional<SocketAddress> local;
+
+    friend bool operator==(const SocketOpening &, const SocketOpening &) = default;
+};
+
+// A UDP socket (close-on-exec) bound to every local address at port (0: the
+// system chooses), or to opening.local, with no address reuse and a receive
+// queue of requestedQueue bytes asked for; IPv4 unless opening.dualStack.
+// Every receive reports the datagram's arrival time, its destination address
+// and the socket's drop count (see receiveDatagram). Throws SocketError when
+// it cannot be made or bound (an address that is not this host's included).
+FileDescriptor openBoundUdpSocket(std::uint16_t port, int requestedQueue = RequestedReceiveBuffer,
+                                  const SocketOpening &opening = {});
+
+// AF_INET or AF_INET6: the family a socket was made with; AF_UNSPEC when it
+// cannot be told.
+sa_family_t socketFamily(int socket) noexcept;
+
+// The address to give sendto on a socket of family: an IPv4 address becomes
+// IPv4-mapped on an IPv6 socket. Anything else is returned as it is.
+SocketAddress addressForSocket(const SocketAddress &address, sa_family_t family) noexcept;
 
 // Sets SO_BROADCAST; throws SocketError on failure.
 void setBroadcast(int socket, bool enabled);
@@ -45,5 +72,7 @@ std::uint64_t discardQueued(int socket) noexcept;
 // Sends payload as one datagram, without flags. Throws SocketError when the
 // system refuses or sends fewer bytes than the payload holds.
 void sendDatagram(int socket, Ipv4Address address, std::uint16_t port, std::string_view payload);
+// The same to an address of either family, as addressForSocket gives it.
+void sendDatagram(int socket, const SocketAddress &to, std::string_view payload);
 
 } // namespace net

@@ -17,7 +17,7 @@ enum class MenuHost { ReceiveLog, SendBox, Settings };
 // and runs what the entry does under its failure rule.
 struct MenuEntry
 {
-    enum class Kind { Action, Toggle, AskSavePath, AskOpenPath, AskNumbers, AskText };
+    enum class Kind { Action, Toggle, AskSavePath, AskOpenPath, AskNumbers, AskText, AskLine };
 
     Kind kind = Kind::Action;
     QString text;
@@ -44,6 +44,9 @@ struct MenuEntry
     // AskText: the text to edit; runs with the edited text. Where that fails,
     // the editor opens again with the text as the user left it.
     QString initialText;
+    // AskLine: one line of text under the caption textCaption; runs with the
+    // text given, unless it is empty.
+    QString textCaption;
     std::function<void(const QString &)> withText;
 
     static MenuEntry action(const QString &text, std::function<void()> run)
@@ -101,6 +104,17 @@ struct MenuEntry
         entry.text = text;
         entry.numberFields = std::move(fields);
         entry.withNumbers = std::move(withNumbers);
+        return entry;
+    }
+    static MenuEntry askLine(const QString &text, const QString &title, const QString &caption,
+                             std::function<void(const QString &)> withText)
+    {
+        MenuEntry entry;
+        entry.kind = Kind::AskLine;
+        entry.text = text;
+        entry.dialogTitle = title;
+        entry.textCaption = caption;
+        entry.withText = std::move(withText);
         return entry;
     }
 };

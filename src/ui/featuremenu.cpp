@@ -8,6 +8,7 @@
 #include "ui/textdialog.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPointer>
 
@@ -49,6 +50,15 @@ void askForNumbers(const MenuEntry &entry, QWidget *parent, FailureRule &failure
         failures.run([&] { entry.withNumbers(dialog.numbers()); });
 }
 
+void askForLine(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(parent, entry.dialogTitle, entry.textCaption,
+                                               QLineEdit::Normal, QString(), &accepted);
+    if (accepted && !text.isEmpty())
+        failures.run([&] { entry.withText(text); });
+}
+
 void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule &failures)
 {
     QAction *action = menu->addAction(entry.text);
@@ -83,6 +93,11 @@ void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule 
     case MenuEntry::Kind::AskNumbers:
         QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
             askForNumbers(entry, dialogParent, failures);
+        });
+        return;
+    case MenuEntry::Kind::AskLine:
+        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
+            askForLine(entry, dialogParent, failures);
         });
         return;
     }

@@ -38,6 +38,22 @@ public:
     {
         m_server.addOpeningStep(std::move(step));
     }
+    // See net::UdpServer::adjustOpenSocket, setOpeningPlan and dualStack.
+    void adjustOpenSocket(const net::UdpServer::OpeningStep &step)
+    {
+        m_server.adjustOpenSocket(step);
+    }
+    void setOpeningPlan(net::UdpServer::OpeningPlan plan)
+    {
+        m_server.setOpeningPlan(std::move(plan));
+    }
+    bool dualStack() const { return m_server.dualStack(); }
+    // See net::UdpServer::setHostLookup and setAnyFamilyLookup.
+    void setHostLookup(net::HostLookup lookup) { m_server.setHostLookup(std::move(lookup)); }
+    void setAnyFamilyLookup(net::HostLookup lookup)
+    {
+        m_server.setAnyFamilyLookup(std::move(lookup));
+    }
 
     std::uint16_t boundPort() const { return m_server.boundPort(); }
     int receiveBufferSize() const { return m_server.receiveBufferSize(); }

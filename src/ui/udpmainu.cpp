@@ -144,8 +144,9 @@ TForm1::TForm1(QWidget *parent)
     , senders(logFormat, sentLines)
     , hexDumpDisplay(logFormat)
     , boundEndpoint(IdUDPServer1, statistics)
+    , networkOptions(IdUDPServer1, [this] { return locip->text(); })
     , m_features({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &boundEndpoint,
-                  &capture, &logSaver, &repeatSend, &sendFile, &autoReply})
+                  &capture, &logSaver, &repeatSend, &sendFile, &autoReply, &networkOptions})
 {
     setWindowTitle(applicationTitle());
     setFont(windowFont());
@@ -437,17 +438,20 @@ void TForm1::Button5Click()
     m_received->clearPeers();
 }
 
-// Each box's menu keeps its own entries and adds what the features offer.
+// Each box's menu keeps its own entries and adds what the features offer;
+// the settings group's edit boxes offer the settings' entries after their own.
 void TForm1::offerMenus()
 {
-    const std::pair<QWidget *, MenuHost> hosts[] = {{revmemo, MenuHost::ReceiveLog},
-                                                    {sndmemo, MenuHost::SendBox},
-                                                    {GroupBox1, MenuHost::Settings}};
+    const std::pair<QWidget *, MenuHost> hosts[] = {
+        {revmemo, MenuHost::ReceiveLog}, {sndmemo, MenuHost::SendBox},
+        {GroupBox1, MenuHost::Settings}, {rip, MenuHost::Settings},
+        {rprt, MenuHost::Settings},      {locip, MenuHost::Settings},
+        {locprt, MenuHost::Settings}};
     for (const auto &[widget, host] : hosts) {
         widget->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(widget, &QWidget::customContextMenuRequested, this,
                 [this, widget, host](const QPoint &at) {
-                    std::unique_ptr<QMenu> menu(makeMenu(host));
+                    std::unique_ptr<QMenu> menu(makeMenu(host, widget));
                     if (menu->isEmpty())
                         return;
                     const auto *area = qobject_cast<QAbstractScrollArea *>(widget);
@@ -456,10 +460,12 @@ void TForm1::offerMenus()
     }
 }
 
-QMenu *TForm1::makeMenu(MenuHost host)
+QMenu *TForm1::makeMenu(MenuHost host, QWidget *owner)
 {
+    auto *edit = qobject_cast<QLineEdit *>(owner);
     QMenu *menu = host == MenuHost::ReceiveLog ? revmemo->createStandardContextMenu()
         : host == MenuHost::SendBox            ? sndmemo->createStandardContextMenu()
+        : edit                                 ? edit->createStandardContextMenu()
                                                : new QMenu(this);
     addFeatureEntries(menu, m_features, host, this, failures);
     return menu;

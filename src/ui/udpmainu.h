@@ -12,6 +12,7 @@
 #include "ui/loglineformat.h"
 #include "ui/logsaver.h"
 #include "ui/messageboxes.h"
+#include "ui/networkoptions.h"
 #include "ui/payloadencoder.h"
 #include "ui/repeatsend.h"
 #include "ui/sendfile.h"
@@ -110,10 +111,12 @@ public:
     Senders senders;
     HexDumpDisplay hexDumpDisplay;
     BoundEndpoint boundEndpoint;
+    NetworkOptions networkOptions;
     StatisticsStrip *statisticsStrip = nullptr;
 
-    // The context menu of host as it opens now; the caller owns it.
-    QMenu *makeMenu(MenuHost host);
+    // The context menu of host as it opens now; the caller owns it. An edit
+    // box given as owner keeps its own entries first.
+    QMenu *makeMenu(MenuHost host, QWidget *owner = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;

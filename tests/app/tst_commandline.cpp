@@ -126,6 +126,17 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("no window listening") << QStringList{"-n", "-l", "0", "-w", "500", "--expect", "2"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.waitMs = 500; o.expectCount = 2; });
     QTest::newRow("no window sending stdin") << QStringList{"-n", "--to", "h:1", "-d", "-"} << with([](auto &o) { o.noWindow = true; o.destination = SendTarget{"h", 1}; o.dataFile = "-"; });
     QTest::newRow("no window sending a file") << QStringList{"--no-window", "--to", "h:1", "--data-file", "f"} << with([](auto &o) { o.noWindow = true; o.destination = SendTarget{"h", 1}; o.dataFile = "f"; });
+    QTest::newRow("ipv6") << QStringList{"--ipv6"} << with([](auto &o) { o.ipv6 = true; });
+    QTest::newRow("broadcast") << QStringList{"--broadcast"} << with([](auto &o) { o.broadcast = true; });
+    QTest::newRow("bind IPv4") << QStringList{"--bind", "127.0.0.5"} << with([](auto &o) { o.bindAddress = "127.0.0.5"; });
+    QTest::newRow("bind IPv6") << QStringList{"--ipv6", "--bind", "::1"} << with([](auto &o) { o.ipv6 = true; o.bindAddress = "::1"; });
+    QTest::newRow("join groups in order") << QStringList{"--join", "239.1.1.1", "--join", "239.1.1.2@lo"} << with([](auto &o) { o.joins = QStringList{"239.1.1.1", "239.1.1.2@lo"}; });
+    QTest::newRow("join one group on two interfaces") << QStringList{"--join", "239.1.1.1", "--join", "239.1.1.1@lo"} << with([](auto &o) { o.joins = QStringList{"239.1.1.1", "239.1.1.1@lo"}; });
+    QTest::newRow("join IPv6 group") << QStringList{"--ipv6", "--join", "[ff15::1]@1"} << with([](auto &o) { o.ipv6 = true; o.joins = QStringList{"[ff15::1]@1"}; });
+    QTest::newRow("multicast hops") << QStringList{"--multicast-hops", "255"} << with([](auto &o) { o.multicastHops = 255; });
+    QTest::newRow("multicast hops 0") << QStringList{"--multicast-hops", "0"} << with([](auto &o) { o.multicastHops = 0; });
+    QTest::newRow("multicast loop off") << QStringList{"--multicast-loop", "off"} << with([](auto &o) { o.multicastLoop = false; });
+    QTest::newRow("multicast loop on") << QStringList{"--multicast-loop", "on"} << with([](auto &o) { o.multicastLoop = true; });
     QTest::newRow("everything") << QStringList{"--listen", "9001", "--to", "10.0.0.2:9002", "--data", "41 42", "--hex-send", "--hex-display", "--statistics", "--timestamps", "--repeat", "100", "--count", "5", "--capture", "out.pcap"} << with([](auto &o) { o.listenPort = 9001; o.destination = SendTarget{"10.0.0.2", 9002}; o.sendText = "41 42"; o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true; o.repeatIntervalMs = 100; o.repeatCount = 5; o.captureFile = "out.pcap"; });
     // clang-format on
 }
@@ -176,9 +187,41 @@ void TestCommandLine::badCommandLines_data()
     row("after end of options", {"--", "--listen"}, R"(unexpected argument "--listen")");
     row("flag with a value", {"--hex-send=1"}, "unexpected value after '--hex-send'");
     // clang-format on
-    for (const char *option :
-         {"--listen", "--to", "--data", "--repeat", "--count", "--capture", "-l", "-d", "-i", "-c",
-          "-w", "--data-file", "--expect", "--reply-rules", "--send-file", "--chunk", "--rate"})
+    // clang-format off
+    row("bind not an address", {"--bind", "host.example"}, R"(--bind: not an address: "host.example")");
+    row("bind with port", {"--bind", "[::1]:80"}, R"(--bind: not an address: "[::1]:80")");
+    row("bind malformed IPv6", {"--ipv6", "--bind", "1::2::3"}, R"(--bind: not an address: "1::2::3")");
+    row("bind IPv6 without --ipv6", {"--bind", "::1"}, R"(--bind: an IPv6 address needs --ipv6: "::1")");
+    row("join unicast", {"--join", "10.0.0.1"}, R"(--join: not a multicast group: "10.0.0.1")");
+    row("join malformed", {"--join", "ff15::1::2"}, R"(--join: not a multicast group: "ff15::1::2")");
+    row("join unknown interface", {"--join", "239.1.1.1@nosuchif0"}, R"(--join: no such interface: "239.1.1.1@nosuchif0")");
+    row("join IPv6 without --ipv6", {"--join", "ff15::1"}, R"(--join: an IPv6 group needs --ipv6: "ff15::1")");
+    row("join twice", {"--join", "239.1.1.1@lo", "--join", "239.1.1.1@1"}, R"(--join: joined twice: "239.1.1.1@1")");
+    row("hops above 255", {"--multicast-hops", "256"}, R"(--multicast-hops: not from 0 to 255: "256")");
+    row("hops negative", {"--multicast-hops", "-1"}, R"(--multicast-hops: not from 0 to 255: "-1")");
+    row("loop neither", {"--multicast-loop", "yes"}, R"(--multicast-loop: not on or off: "yes")");
+    // clang-format on
+    for (const char *option : {"--listen",
+                               "--to",
+                               "--data",
+                               "--repeat",
+                               "--count",
+                               "--capture",
+                               "-l",
+                               "-d",
+                               "-i",
+                               "-c",
+                               "-w",
+                               "--data-file",
+                               "--expect",
+                               "--reply-rules",
+                               "--send-file",
+                               "--chunk",
+                               "--rate",
+                               "--bind",
+                               "--join",
+                               "--multicast-hops",
+                               "--multicast-loop"})
         row(qPrintable(QStringLiteral("no value for ") + option), {option},
             QStringLiteral("missing value after '%1'").arg(option));
 

@@ -50,6 +50,7 @@ private slots:
     void listenOpensThePortAsStartDoes();
     void listenOnHeldPortShowsFailureBox();
     void repliesAndFileSendStart();
+    void reachOptionsSetTheFeature();
 
 private:
     std::unique_ptr<TForm1> m_form;
@@ -85,6 +86,29 @@ void TestWindowStart::optionsFillTheBoxes()
     expected.send = QStringLiteral("41 42\n43");
     expected.hexSend = expected.hexDisplay = true;
     QVERIFY(boxesOf(*m_form) == expected);
+}
+
+void TestWindowStart::reachOptionsSetTheFeature()
+{
+    StartOptions options;
+    options.ipv6 = options.broadcast = true;
+    options.bindAddress = QStringLiteral("::1");
+    options.joins = QStringList{QStringLiteral("239.1.2.3@lo"), QStringLiteral("ff15::9@lo")};
+    options.multicastHops = 4;
+    options.multicastLoop = false;
+    BoxWatcher boxes;
+    applyStartOptions(options, *m_form);
+    QVERIFY(boxes.seen.isEmpty());
+    const NetworkOptions &reach = m_form->networkOptions;
+    QVERIFY(reach.ipv6() && reach.broadcast() && reach.bindLocal());
+    QCOMPARE(m_form->locip->text(), QStringLiteral("::1"));
+    QCOMPARE(reach.groups(), options.joins);
+    QCOMPARE(reach.multicastHops(), 4);
+    QVERIFY(!reach.multicastLoop());
+    QVERIFY(!m_form->IdUDPServer1.Active()); // applied at the next opening
+    const net::SocketOpening opening = reach.opening();
+    QVERIFY(opening.dualStack);
+    QCOMPARE(opening.local->ipText(), std::string("::1"));
 }
 
 void TestWindowStart::listenOpensThePortAsStartDoes()

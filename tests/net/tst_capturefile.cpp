@@ -143,7 +143,7 @@ private slots:
     void closingWritesWhatIsBuffered();
     void openingEmptiesAnExistingFile();
     void oversizedPayloadThrowsAndWritesNothing();
-    void onlyIpv4SendersAreWritten();
+    void bothFamiliesAreWritten();
 
     void openingUnwritablePathThrows_data();
     void openingUnwritablePathThrows();
@@ -295,18 +295,21 @@ void TestCaptureFile::oversizedPayloadThrowsAndWritesNothing()
     QCOMPARE(capture.records[0].packet.substr(28), std::string("next"));
 }
 
-// An IPv4-mapped sender is an IPv4 one; an IPv6 sender is passed over.
-void TestCaptureFile::onlyIpv4SendersAreWritten()
+// An IPv4-mapped sender is an IPv4 one; an IPv6 sender gets an IPv6 record
+// in the same file, its UDP checksum over the IPv6 pseudo-header.
+void TestCaptureFile::bothFamiliesAreWritten()
 {
     in6_addr mapped{};
     QCOMPARE(::inet_pton(AF_INET6, "::ffff:127.0.0.2", &mapped), 1);
     in6_addr mappedLocal{};
     QCOMPARE(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mappedLocal), 1);
+    in6_addr linkLocal{};
+    QCOMPARE(::inet_pton(AF_INET6, "fe80::1", &linkLocal), 1);
     const std::string path = m_folder.filePath("families.pcap").toStdString();
     {
         CaptureFile capture(path);
         ReceivedDatagram fromIpv6 = datagram("six");
-        fromIpv6.sender = SocketAddress(in6addr_loopback, 40000);
+        fromIpv6.sender = SocketAddress(linkLocal, 40000, 1);
         fromIpv6.destination = SocketAddress(in6addr_loopback, 8888);
         QVERIFY(capture.write(fromIpv6));
         ReceivedDatagram fromMapped = datagram("mapped");
@@ -317,8 +320,26 @@ void TestCaptureFile::onlyIpv4SendersAreWritten()
         QVERIFY(!capture.failed());
     }
     const Capture capture = readCapture(path);
-    QCOMPARE(capture.records.size(), std::size_t(1));
-    const std::string &packet = capture.records[0].packet;
+    QCOMPARE(capture.records.size(), std::size_t(2));
+
+    const std::string &six = capture.records[0].packet;
+    QCOMPARE(six.size(), std::size_t(40 + 8 + 3));
+    QCOMPARE(byteAt(six, 0) >> 4, 6u);
+    QCOMPARE(uint16At(six, 4), 8u + 3u); // payload length
+    QCOMPARE(byteAt(six, 6), 17u);       // next header: UDP
+    QCOMPARE(six.substr(8, 16), std::string(reinterpret_cast<const char *>(linkLocal.s6_addr), 16));
+    QCOMPARE(six.substr(24, 16),
+             std::string(reinterpret_cast<const char *>(in6addr_loopback.s6_addr), 16));
+    QCOMPARE(uint16At(six, 40), 40000u);
+    QCOMPARE(uint16At(six, 42), 8888u);
+    QCOMPARE(six.substr(48), std::string("six"));
+    // The pseudo-header (addresses, UDP length, next header) and the UDP
+    // header and payload sum to all ones.
+    std::string pseudo = six.substr(8, 32);
+    pseudo += std::string("\0\0", 2) + six.substr(44, 2) + std::string("\0\0\0\x11", 4);
+    QCOMPARE(foldedSum(six.substr(40), foldedSum(pseudo)), 0xffffu);
+
+    const std::string &packet = capture.records[1].packet;
     QCOMPARE(addressAt(packet, 12), address(127, 0, 0, 2));
     QCOMPARE(addressAt(packet, 16), address(127, 0, 0, 1));
     QCOMPARE(uint16At(packet, 20), 40002u);

@@ -260,9 +260,9 @@ private slots:
         QVERIFY(actionTexts(*send).contains(QStringLiteral("定时发送…")));
         QVERIFY(actionTexts(*send).contains(QStringLiteral("发送文件…")));
         std::unique_ptr<QMenu> settings(m_form->makeMenu(MenuHost::Settings));
-        QCOMPARE(actionTexts(*settings),
-                 (QStringList{QStringLiteral("自动应答…"), QStringLiteral("载入应答规则…"),
-                              QStringLiteral("保存应答规则…")}));
+        for (const QString &entry : {QStringLiteral("自动应答…"), QStringLiteral("载入应答规则…"),
+                                     QStringLiteral("保存应答规则…")})
+            QVERIFY2(actionTexts(*settings).contains(entry), qPrintable(entry));
     }
 
     // The editor opens again, with the text as left, while the text cannot be

@@ -194,6 +194,10 @@ void TestPayloadText::splitPeerEntryRule_data()
     QTest::newRow("empty") << "" << "" << "";
     QTest::newRow("colon alone") << ":" << "" << "";
     QTest::newRow("first colon counts") << "a:b:c" << "a" << "b:c";
+    QTest::newRow("IPv6 entry") << "[::1]:5000" << "::1" << "5000";
+    QTest::newRow("IPv6 entry with scope") << "[fe80::1%eth0]:5000" << "fe80::1%eth0" << "5000";
+    QTest::newRow("IPv6 mapped") << "[::ffff:1.2.3.4]:7" << "::ffff:1.2.3.4" << "7";
+    QTest::newRow("bracket without ]:") << "[::1]5000" << "[" << ":1]5000";
     // clang-format on
 }
 
