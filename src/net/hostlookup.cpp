@@ -18,10 +18,15 @@
 
 namespace net {
 
-LookupResult systemLookup(const std::string &name)
+namespace {
+
+// Asks the resolver for name's addresses of family; each one found goes to
+// take, in the resolver's order.
+template <typename Take>
+LookupResult lookUp(const std::string &name, int family, Take take)
 {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = family;
     hints.ai_socktype = SOCK_DGRAM;
 
     addrinfo *found = nullptr;
@@ -34,39 +39,31 @@ LookupResult systemLookup(const std::string &name)
     }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
     for (const addrinfo *entry = list.get(); entry; entry = entry->ai_next) {
-        if (entry->ai_family != AF_INET || !entry->ai_addr)
-            continue;
-        const auto *address = reinterpret_cast<const sockaddr_in *>(entry->ai_addr);
-        result.addresses.push_back(Ipv4Address::fromNetworkOrder(address->sin_addr.s_addr));
+        if (entry->ai_addr)
+            take(result, SocketAddress::fromSockaddr(entry->ai_addr, entry->ai_addrlen));
     }
     return result;
 }
 
+} // namespace
+
+LookupResult systemLookup(const std::string &name)
+{
+    return lookUp(name, AF_INET, [](LookupResult &result, const SocketAddress &address) {
+        if (address.family() == AF_INET)
+            result.addresses.push_back(*address.ipv4());
+    });
+}
+
 LookupResult systemLookupAnyFamily(const std::string &name)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-
-    addrinfo *found = nullptr;
-    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
-    LookupResult result;
-    if (rc != 0) {
-        result.error = rc == EAI_SYSTEM ? errno : rc;
-        result.errorText = rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc);
-        return result;
-    }
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
-    for (const addrinfo *entry = list.get(); entry; entry = entry->ai_next) {
-        const SocketAddress address =
-            SocketAddress::fromSockaddr(entry->ai_addr, entry->ai_addrlen);
+    return lookUp(name, AF_UNSPEC, [](LookupResult &result, const SocketAddress &address) {
         if (!address.hasAddress())
-            continue;
+            return;
         result.anyFamily.push_back(address);
         if (address.family() == AF_INET)
             result.addresses.push_back(*address.ipv4());
-    }
-    return result;
+    });
 }
 
 unsigned interfaceIndex(std::string_view nameOrIndex)
