@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,60 +38,49 @@ void print(const QString &text, std::FILE *stream)
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
+// Qt's own options (-platform, -style, -reverse ...), each with whether it
+// takes the next argument as its value.
+const QHash<QString, bool> &qtOptions()
+{
+    static const QHash<QString, bool> options = {
+        {QStringLiteral("platform"), true},
+        {QStringLiteral("platformpluginpath"), true},
+        {QStringLiteral("platformtheme"), true},
+        {QStringLiteral("plugin"), true},
+        {QStringLiteral("qwindowgeometry"), true},
+        {QStringLiteral("qwindowicon"), true},
+        {QStringLiteral("qwindowtitle"), true},
+        {QStringLiteral("reverse"), false},
+        {QStringLiteral("session"), true},
+        {QStringLiteral("display"), true},
+        {QStringLiteral("geometry"), true},
+        {QStringLiteral("style"), true},
+        {QStringLiteral("stylesheet"), true},
+        {QStringLiteral("widgetcount"), false},
+        {QStringLiteral("name"), true},
+        {QStringLiteral("title"), true},
+        {QStringLiteral("visual"), true},
+        {QStringLiteral("ncols"), true},
+        {QStringLiteral("cmap"), false},
+        {QStringLiteral("nograb"), false},
+        {QStringLiteral("dograb"), false},
+        {QStringLiteral("sync"), false},
+    };
+    return options;
+}
+
 // Whether an argument may be one of the options that Qt's application object
-// takes for itself (-platform, -style, -reverse ...).
+// takes for itself.
 bool mayBeQtOption(const QString &argument)
 {
-    static const QStringList names = {
-        QStringLiteral("platform"),
-        QStringLiteral("platformpluginpath"),
-        QStringLiteral("platformtheme"),
-        QStringLiteral("plugin"),
-        QStringLiteral("qwindowgeometry"),
-        QStringLiteral("qwindowicon"),
-        QStringLiteral("qwindowtitle"),
-        QStringLiteral("reverse"),
-        QStringLiteral("session"),
-        QStringLiteral("display"),
-        QStringLiteral("geometry"),
-        QStringLiteral("style"),
-        QStringLiteral("stylesheet"),
-        QStringLiteral("widgetcount"),
-        QStringLiteral("name"),
-        QStringLiteral("title"),
-        QStringLiteral("visual"),
-        QStringLiteral("ncols"),
-        QStringLiteral("cmap"),
-        QStringLiteral("nograb"),
-        QStringLiteral("dograb"),
-        QStringLiteral("sync"),
-    };
     return argument.startsWith(u'-') && !argument.startsWith(QLatin1String("--"))
-        && names.contains(argument.mid(1).section(u'=', 0, 0));
+        && qtOptions().contains(argument.mid(1).section(u'=', 0, 0));
 }
 
 // Qt's own options that take the next argument as their value.
 bool takesValue(const QString &qtOption)
 {
-    static const QStringList names = {
-        QStringLiteral("platform"),
-        QStringLiteral("platformpluginpath"),
-        QStringLiteral("platformtheme"),
-        QStringLiteral("plugin"),
-        QStringLiteral("qwindowgeometry"),
-        QStringLiteral("qwindowicon"),
-        QStringLiteral("qwindowtitle"),
-        QStringLiteral("session"),
-        QStringLiteral("display"),
-        QStringLiteral("geometry"),
-        QStringLiteral("style"),
-        QStringLiteral("stylesheet"),
-        QStringLiteral("name"),
-        QStringLiteral("title"),
-        QStringLiteral("visual"),
-        QStringLiteral("ncols"),
-    };
-    return !qtOption.contains(u'=') && names.contains(qtOption.mid(1));
+    return !qtOption.contains(u'=') && qtOptions().value(qtOption.mid(1), false);
 }
 
 // The arguments with Qt's own options and their values taken out, as the
