@@ -108,7 +108,8 @@ to any IPv4 address and port, and logs every datagram that arrives with its
 sender. A click on a sender makes it the destination of the next send, so
 one window serves as client and server alike.")
 
-# Library dependencies come from dpkg-shlibdeps (package dpkg-dev); the
+# Library dependencies come from dpkg-shlibdeps (package dpkg-dev), ICU's
+# runtime library (libicu72 on Debian 12) among them; the
 # rest are needed at run time but not linked: the Chinese captions need a
 # CJK font, the control pictures in the receive log need Symbola, and the
 # window needs Qt's xcb platform plugin, and Qt's own texts (standard menus,

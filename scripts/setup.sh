@@ -22,6 +22,7 @@ BUILD_PACKAGES=(
     qt6-base-dev libgl-dev
     qt6-translations-l10n  # Qt's own texts in the window's language
     libpcap-dev
+    libicu-dev           # text encodings (文本编码) through ICU's converters
     help2man             # the manual page is written from --help
     clang-format-14      # the format test, which the default preset configures
     "${FONT_PACKAGES[@]}"

@@ -7,6 +7,7 @@
 #include "ui/repeattimer.h"
 #include "ui/replyrules.h"
 #include "ui/sendfile.h"
+#include "ui/textencoding.h"
 
 #include "net/hostlookup.h"
 #include "net/multicast.h"
@@ -33,6 +34,7 @@ const QString timestamps = QStringLiteral("timestamps");
 const QString showSender = QStringLiteral("show-sender");
 const QString showSent = QStringLiteral("show-sent");
 const QString hexDump = QStringLiteral("hex-dump");
+const QString encoding = QStringLiteral("encoding");
 const QString repeat = QStringLiteral("repeat");
 const QString interval = QStringLiteral("interval");
 const QString count = QStringLiteral("count");
@@ -81,6 +83,8 @@ const QList<QCommandLineOption> &options()
         {name::showSender, QStringLiteral("显示来源: begin each received line with its sender")},
         {name::showSent, QStringLiteral("显示发送: log each sent datagram with its destination")},
         {name::hexDump, QStringLiteral("log offset, hex pairs and text; ticks 16进制显示")},
+        {name::encoding, QStringLiteral("文本编码: text sent and shown in NAME (GB18030 ...)"),
+         QStringLiteral("NAME")},
         {{QStringLiteral("i"), name::interval, name::repeat},
          QStringLiteral("repeat the send every MS milliseconds (1 to 3600000)"),
          QStringLiteral("MS")},
@@ -399,6 +403,13 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
             return optionFailure(
                 name::expect, QStringLiteral("not a count: ") + quoted(parser.value(name::expect)));
         options.expectCount = static_cast<int>(*count);
+    }
+    if (parser.isSet(name::encoding)) {
+        const QString value = parser.value(name::encoding);
+        if (!TextEncoding::named(value))
+            return optionFailure(name::encoding,
+                                 QStringLiteral("unknown encoding: ") + quoted(value));
+        options.encoding = value;
     }
     if (std::optional<CommandLine> failed = readReach(parser, options))
         return *failed;

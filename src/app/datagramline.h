@@ -15,9 +15,9 @@ struct ReceivedDatagram;
 }
 
 // A payload as the log shows it (logText), kept on one line: each CR and
-// each LF shows as its control picture (U+240D, U+240A) instead of breaking
-// it. The hex form has no trailing space.
-QString oneLineText(const QByteArray &payload, PayloadForm form);
+// each LF shows as a mark ("<CR>", "<LF>") instead of breaking it. The hex
+// form has no trailing space.
+QString oneLineText(const QByteArray &payload, PayloadForm form, const TextEncoding &encoding = {});
 
 // What follows the arrival time on a line without a window:
 // "← ADDRESS:PORT LENGTH ".

@@ -5,6 +5,7 @@
 
 #include "app/commandline.h"
 #include "ui/payloadtext.h"
+#include "ui/unencodabletext.h"
 
 #include <QFile>
 
@@ -48,7 +49,15 @@ SendData sendData(const StartOptions &options)
 {
     const PayloadForm form = options.hexSend ? PayloadForm::Hex : PayloadForm::Text;
     if (options.sendText) {
-        const QByteArray payload = sendPayload(*options.sendText, form);
+        const TextEncoding encoding = options.encoding.isEmpty()
+            ? TextEncoding()
+            : TextEncoding::named(options.encoding).value();
+        QByteArray payload;
+        try {
+            payload = sendPayload(*options.sendText, form, encoding);
+        } catch (const UnencodableText &refused) {
+            return {{}, QStringLiteral("tamseludp: --data: ") + QString::fromUtf8(refused.what())};
+        }
         if (payload.size() > LargestPayload)
             return {{},
                     QStringLiteral("tamseludp: --data: more than one datagram (%1 bytes)")

@@ -34,6 +34,7 @@ struct StartOptions
     bool showSender = false;
     bool showSent = false;
     bool hexDump = false; // sets hexDisplay too
+    QString encoding;     // --encoding: a name ICU knows; empty: UTF-8
     std::optional<int> repeatIntervalMs;
     int repeatCount = 0; // with repeatIntervalMs; 0: until stopped
     QString captureFile; // empty: no capture; "-": standard output

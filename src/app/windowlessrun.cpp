@@ -48,7 +48,14 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
     // Every line begins with the arrival time, the sender and the length.
     arrivalTimes.setShown(true);
     logFormat.addPrefix(arrivalPrefix);
-    logFormat.setBody(oneLineText);
+    const TextEncoding encoding =
+        options.encoding.isEmpty() ? TextEncoding() : TextEncoding::named(options.encoding).value();
+    logFormat.setBody([encoding](const QByteArray &payload, PayloadForm form) {
+        return oneLineText(payload, form, encoding);
+    });
+    payloadEncoder.setRule([encoding](const QString &text, PayloadForm form) {
+        return sendPayload(text, form, encoding);
+    });
     statistics.setShown(options.statistics);
 
     m_wait.setSingleShot(true);

@@ -32,6 +32,8 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
         form.sentLines.setShown(true);
     if (options.hexDump)
         form.hexDumpDisplay.setShown(true);
+    if (!options.encoding.isEmpty())
+        form.encodingChoice.setEncoding(TextEncoding::named(options.encoding).value());
     // The reach options before the endpoint opens; none of them fails here,
     // the command line having checked them.
     form.failures.run([&] {

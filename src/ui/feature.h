@@ -17,7 +17,16 @@ enum class MenuHost { ReceiveLog, SendBox, Settings };
 // and runs what the entry does under its failure rule.
 struct MenuEntry
 {
-    enum class Kind { Action, Toggle, AskSavePath, AskOpenPath, AskNumbers, AskText, AskLine };
+    enum class Kind {
+        Action,
+        Toggle,
+        AskSavePath,
+        AskOpenPath,
+        AskNumbers,
+        AskText,
+        AskLine,
+        Choices
+    };
 
     Kind kind = Kind::Action;
     QString text;
@@ -48,6 +57,8 @@ struct MenuEntry
     // text given, unless it is empty.
     QString textCaption;
     std::function<void(const QString &)> withText;
+    // Choices: a submenu of toggles, exactly one of them checked.
+    QList<MenuEntry> choices;
 
     static MenuEntry action(const QString &text, std::function<void()> run)
     {
@@ -115,6 +126,14 @@ struct MenuEntry
         entry.dialogTitle = title;
         entry.textCaption = caption;
         entry.withText = std::move(withText);
+        return entry;
+    }
+    static MenuEntry choicesOf(const QString &text, QList<MenuEntry> toggles)
+    {
+        MenuEntry entry;
+        entry.kind = Kind::Choices;
+        entry.text = text;
+        entry.choices = std::move(toggles);
         return entry;
     }
 };

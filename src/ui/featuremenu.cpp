@@ -7,6 +7,7 @@
 #include "ui/numbersdialog.h"
 #include "ui/textdialog.h"
 
+#include <QActionGroup>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -59,8 +60,26 @@ void askForLine(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
         failures.run([&] { entry.withText(text); });
 }
 
+void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule &failures);
+
+// A submenu whose toggles exclude each other: only the one picked runs.
+void addChoices(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule &failures)
+{
+    QMenu *submenu = menu->addMenu(entry.text);
+    auto *group = new QActionGroup(submenu);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (const MenuEntry &choice : entry.choices) {
+        addEntry(submenu, choice, parent, failures);
+        group->addAction(submenu->actions().constLast());
+    }
+}
+
 void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule &failures)
 {
+    if (entry.kind == MenuEntry::Kind::Choices) {
+        addChoices(menu, entry, parent, failures);
+        return;
+    }
     QAction *action = menu->addAction(entry.text);
     const QPointer<QWidget> dialogParent(parent);
     switch (entry.kind) {
@@ -100,6 +119,7 @@ void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule 
             askForLine(entry, dialogParent, failures);
         });
         return;
+    case MenuEntry::Kind::Choices: return;
     }
 }
 

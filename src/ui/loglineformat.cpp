@@ -8,7 +8,7 @@
 #include "net/receiveddatagram.h"
 
 LogLineFormat::LogLineFormat()
-    : m_body(logText)
+    : m_body([](const QByteArray &payload, PayloadForm form) { return logText(payload, form); })
 {
 }
 

@@ -18,5 +18,5 @@ public:
     void setRule(Rule rule) { m_rule = std::move(rule); }
 
 private:
-    Rule m_rule = sendPayload;
+    Rule m_rule = [](const QString &text, PayloadForm form) { return sendPayload(text, form); };
 };

@@ -4,25 +4,56 @@
 #include "ui/payloadtext.h"
 
 #include "ui/hexcodec.h"
+#include "ui/unencodabletext.h"
 
-#include <QStringDecoder>
+namespace {
 
-QByteArray sendPayload(const QString &sendBoxText, PayloadForm form)
+// The places of spans in text with each '\n' as CR LF, moved to text.
+QList<TextSpan> placesInText(const QString &text, QList<TextSpan> spans)
+{
+    qsizetype next = 0;
+    qsizetype inserted = 0;
+    for (qsizetype i = 0; i <= text.size() && next < spans.size(); ++i) {
+        while (next < spans.size() && spans[next].start <= i + inserted)
+            spans[next++].start = i;
+        if (i < text.size() && text[i] == u'\n')
+            ++inserted;
+    }
+    return spans;
+}
+
+} // namespace
+
+QByteArray sendPayload(const QString &sendBoxText, PayloadForm form, const TextEncoding &encoding)
 {
     QString text = sendBoxText;
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const QByteArray bytes = text.toUtf8();
-    return form == PayloadForm::Hex ? HexToStr(bytes) : bytes;
+    if (form == PayloadForm::Hex)
+        return HexToStr(text.toUtf8());
+    EncodedText encoded = encoding.encode(text);
+    if (!encoded.unencodable.isEmpty())
+        throw UnencodableText(encoding.name(), sendBoxText,
+                              placesInText(sendBoxText, std::move(encoded.unencodable)));
+    return encoded.bytes;
 }
 
 namespace {
 
-constexpr char32_t ControlPictures = 0x2400;
-constexpr char32_t DeletePicture = 0x2421;
+// The names of the C0 controls, as their marks show them.
+constexpr const char *ControlNames[] = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
+    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",
+};
 
 bool isC0OrDelete(char32_t c)
 {
     return c < 0x20 || c == 0x7f;
+}
+
+bool isPrintableAscii(char16_t c)
+{
+    return c >= 0x20 && c < 0x7f;
 }
 
 // Unicode's Default_Ignorable_Code_Point (DerivedCoreProperties.txt): what
@@ -71,9 +102,24 @@ bool showsAsCode(char32_t c)
     }
 }
 
+QString hexDigits(uint value, int width)
+{
+    return QString::number(value, 16).toUpper().rightJustified(width, u'0');
+}
+
 QString codeOf(char32_t c)
 {
-    return QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("<U+") + hexDigits(uint(c), 4) + u'>';
+}
+
+QString nameOf(char32_t c)
+{
+    return u'<' + QLatin1StringView(c == 0x7f ? "DEL" : ControlNames[c]) + u'>';
+}
+
+QString byteMark(char byte)
+{
+    return QStringLiteral("<0x") + hexDigits(uchar(byte), 2) + u'>';
 }
 
 QString leftOutMarks(qsizetype count)
@@ -81,29 +127,56 @@ QString leftOutMarks(qsizetype count)
     return count == 1 ? QStringLiteral("<+1 mark>") : QStringLiteral("<+%1 marks>").arg(count);
 }
 
-// Builds the shown text one code point at a time.
+// Builds the shown text one code point, run or mark at a time.
 class ShownText
 {
 public:
-    explicit ShownText(qsizetype sizeHint) { m_shown.reserve(sizeHint); }
+    ShownText(qsizetype sizeHint, LineBreaks breaks, MarkSpans *marks)
+        : m_breaks(breaks)
+        , m_marks(marks)
+    {
+        m_shown.reserve(sizeHint);
+    }
 
-    void lineBreak()
+    // CR, LF or CR LF.
+    void lineBreak(bool carriageReturn, bool lineFeed)
     {
         endMarkRun();
-        m_shown += QLatin1Char('\n');
+        if (m_breaks == LineBreaks::Break) {
+            m_shown += QLatin1Char('\n');
+            return;
+        }
+        if (carriageReturn)
+            addMark(QStringLiteral("<CR>"));
+        if (lineFeed)
+            addMark(QStringLiteral("<LF>"));
+    }
+
+    // Characters that show as themselves and end any run of marks.
+    void addPlain(QStringView run)
+    {
+        endMarkRun();
+        m_shown += run;
+    }
+
+    void addInvalid(const QByteArray &bytes)
+    {
+        endMarkRun();
+        for (const char byte : bytes)
+            addMark(byteMark(byte));
     }
 
     void add(char32_t c)
     {
         if (QChar::isMark(c) && !drawsNothing(c)) {
-            addMark(c);
+            addCombining(c);
             return;
         }
         endMarkRun();
         if (isC0OrDelete(c))
-            append(c == 0x7f ? DeletePicture : ControlPictures + c);
+            addMark(nameOf(c));
         else if (showsAsCode(c))
-            m_shown += codeOf(c);
+            addMark(codeOf(c));
         else
             append(c);
     }
@@ -115,7 +188,15 @@ public:
     }
 
 private:
-    void addMark(char32_t c)
+    // Every mark goes through here, so that its place is known.
+    void addMark(const QString &mark)
+    {
+        if (m_marks)
+            m_marks->append({m_shown.size(), mark.size()});
+        m_shown += mark;
+    }
+
+    void addCombining(char32_t c)
     {
         if (m_marksInRun++ < MostMarksShown)
             append(c);
@@ -124,56 +205,118 @@ private:
     void endMarkRun()
     {
         if (m_marksInRun > MostMarksShown)
-            m_shown += leftOutMarks(m_marksInRun - MostMarksShown);
+            addMark(leftOutMarks(m_marksInRun - MostMarksShown));
         m_marksInRun = 0;
     }
 
-    void append(char32_t c) { m_shown += QChar::fromUcs4(c); }
+    void append(char32_t c)
+    {
+        if (QChar::requiresSurrogates(c)) {
+            m_shown += QChar(QChar::highSurrogate(c));
+            m_shown += QChar(QChar::lowSurrogate(c));
+        } else {
+            m_shown += QChar(char16_t(c));
+        }
+    }
 
     QString m_shown;
     qsizetype m_marksInRun = 0;
+    LineBreaks m_breaks;
+    MarkSpans *m_marks;
 };
 
-// UTF-8 with invalid bytes as U+FFFD, like QString::fromUtf8, except that a
-// leading byte-order mark is kept as a character.
-QString decoded(const QByteArray &payload)
+// Walks decoded text and the invalid bytes between its characters in the
+// order of the payload.
+class Marking
 {
-    QStringDecoder utf8(QStringConverter::Utf8,
-                        QStringConverter::Flag::Stateless
-                            | QStringConverter::Flag::ConvertInitialBom);
-    return utf8.decode(payload);
-}
+public:
+    Marking(const DecodedText &decoded, ShownText &shown)
+        : m_text(decoded.text)
+        , m_invalid(decoded.invalid)
+        , m_shown(shown)
+    {
+    }
 
-QString textOf(const QByteArray &payload)
-{
-    const QString text = decoded(payload);
-    ShownText shown(text.size());
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size;) {
-        char32_t c = text[i].unicode();
-        qsizetype length = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            length = 2;
+    void run()
+    {
+        const qsizetype size = m_text.size();
+        for (qsizetype i = 0; i < size;) {
+            showInvalidAt(i);
+            i = showFrom(i);
+        }
+        showInvalidAt(size);
+    }
+
+private:
+    qsizetype nextInvalid() const
+    {
+        return m_nextInvalid < m_invalid.size() ? m_invalid[m_nextInvalid].at : m_text.size();
+    }
+
+    void showInvalidAt(qsizetype i)
+    {
+        while (m_nextInvalid < m_invalid.size() && m_invalid[m_nextInvalid].at <= i)
+            m_shown.addInvalid(m_invalid[m_nextInvalid++].bytes);
+    }
+
+    // Shows what starts at i; returns where the next thing starts.
+    qsizetype showFrom(qsizetype i)
+    {
+        const qsizetype stop = nextInvalid();
+        // Printable ASCII, by far the most common, shows as it is.
+        qsizetype end = i;
+        while (end < stop && isPrintableAscii(m_text[end].unicode()))
+            ++end;
+        if (end > i) {
+            m_shown.addPlain(QStringView(m_text).sliced(i, end - i));
+            return end;
+        }
+        char32_t c = m_text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < stop && m_text[i + 1].isLowSurrogate()) {
+            m_shown.add(QChar::surrogateToUcs4(m_text[i], m_text[i + 1]));
+            return i + 2;
         }
         if (c == u'\r') {
             // CR LF, or a lone CR, ends a line.
-            if (i + 1 < size && text[i + 1] == u'\n')
-                ++length;
-            shown.lineBreak();
-        } else if (c == u'\n') {
-            shown.lineBreak();
-        } else {
-            shown.add(c);
+            const bool crLf = i + 1 < stop && m_text[i + 1] == u'\n';
+            m_shown.lineBreak(true, crLf);
+            return i + (crLf ? 2 : 1);
         }
-        i += length;
+        if (c == u'\n')
+            m_shown.lineBreak(false, true);
+        else
+            m_shown.add(c);
+        return i + 1;
     }
+
+    const QString &m_text;
+    const QList<DecodedText::Invalid> &m_invalid;
+    ShownText &m_shown;
+    qsizetype m_nextInvalid = 0;
+};
+
+QString textOf(const QByteArray &payload, const TextEncoding &encoding, LineBreaks breaks,
+               MarkSpans *marks)
+{
+    const DecodedText decoded = encoding.decode(payload);
+    ShownText shown(decoded.text.size(), breaks, marks);
+    Marking(decoded, shown).run();
     return shown.finished();
 }
 
 } // namespace
 
-QString logText(const QByteArray &payload, PayloadForm form)
+QString logText(const QByteArray &payload, PayloadForm form, MarkSpans *marks)
 {
-    return form == PayloadForm::Hex ? QString::fromLatin1(StrToHex(payload)) : textOf(payload);
+    return logText(payload, form, TextEncoding(), LineBreaks::Break, marks);
+}
+
+QString logText(const QByteArray &payload, PayloadForm form, const TextEncoding &encoding,
+                LineBreaks breaks, MarkSpans *marks)
+{
+    if (marks)
+        marks->clear();
+    if (form == PayloadForm::Hex)
+        return QString::fromLatin1(StrToHex(payload));
+    return textOf(payload, encoding, breaks, marks);
 }

@@ -3,7 +3,10 @@
 
 #pragma once
 
+#include "ui/textencoding.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -12,21 +15,39 @@
 // How a payload is typed in the send box or shown in the log.
 enum class PayloadForm { Text, Hex };
 
-// The payload of a send. In text form: the send box's text in UTF-8, each
-// '\n' (a line break of the box) as CR LF, every other character as itself.
-// In hex form: the bytes of the hex pairs of that UTF-8 text (HexToStr).
-QByteArray sendPayload(const QString &sendBoxText, PayloadForm form);
+// The payload of a send. In text form: the send box's text in the encoding
+// (UTF-8 unless given), each '\n' (a line break of the box) as CR LF, every
+// other character as itself; a character the encoding cannot carry throws
+// UnencodableText (see unencodabletext.h), its places those in
+// sendBoxText. In hex form: the bytes of the hex pairs of the text's UTF-8
+// (HexToStr), whatever the encoding.
+QByteArray sendPayload(const QString &sendBoxText, PayloadForm form,
+                       const TextEncoding &encoding = {});
 
 // How many combining marks one character shows in a log line; the rest of a
 // longer run is counted in a note instead (see logText).
 inline constexpr int MostMarksShown = 8;
 
+// Where a mark lies in a text that logText returned.
+struct MarkSpan
+{
+    qsizetype start;
+    qsizetype length;
+
+    friend bool operator==(const MarkSpan &, const MarkSpan &) = default;
+};
+using MarkSpans = QList<MarkSpan>;
+
+// Whether the payload's line breaks break the shown text or show as marks.
+enum class LineBreaks { Break, Mark };
+
 // How a received payload shows in the log: in hex form its hex text; in text
-// form its bytes decoded as UTF-8, invalid bytes as U+FFFD. CR LF, a lone CR
-// and a lone LF each become one '\n'; nothing else can break, hide or
-// reorder the line:
-// - the other C0 controls and DEL show as their control pictures (NUL as
-//   U+2400, TAB as U+2409, ESC as U+241B, DEL as U+2421);
+// form its bytes decoded in the encoding (UTF-8 unless given). CR LF, a lone
+// CR and a lone LF each become one '\n' (with LineBreaks::Mark: CR as "<CR>"
+// and LF as "<LF>"); nothing else can break, hide or reorder the line:
+// - each byte that is no character in the encoding shows as "<0xFF>";
+// - the other C0 controls and DEL show as their names ("<NUL>", "<TAB>",
+//   "<ESC>", "<DEL>" ...);
 // - every other control, line or paragraph separator, format character
 //   (byte-order mark, zero-width characters, bidirectional controls),
 //   unassigned code point, default ignorable code point (variation
@@ -34,4 +55,7 @@ inline constexpr int MostMarksShown = 8;
 //   U+FFFC shows as "<U+XXXX>";
 // - a character keeps its first MostMarksShown combining marks; the rest of
 //   the run shows as "<+N marks>".
-QString logText(const QByteArray &payload, PayloadForm form);
+// marks, where given, receives the place of each of these marks, in order.
+QString logText(const QByteArray &payload, PayloadForm form, MarkSpans *marks = nullptr);
+QString logText(const QByteArray &payload, PayloadForm form, const TextEncoding &encoding,
+                LineBreaks breaks = LineBreaks::Break, MarkSpans *marks = nullptr);

@@ -11,6 +11,7 @@
 #include "ui/receiveview.h"
 #include "ui/sendbox.h"
 #include "ui/statisticsstrip.h"
+#include "ui/unencodablemarks.h"
 
 #include "net/receiveddatagram.h"
 
@@ -125,6 +126,7 @@ void setGroupMargins(QLayout *layout)
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
+    , encodingChoice(logFormat, payloadEncoder)
     , statistics({[this] { return IdUDPServer1.counters(); },
                   [this] { IdUDPServer1.resetCounters(); },
                   [this] { return m_received->log().shownEntries(); }})
@@ -145,8 +147,9 @@ TForm1::TForm1(QWidget *parent)
     , hexDumpDisplay(logFormat)
     , boundEndpoint(IdUDPServer1, statistics)
     , networkOptions(IdUDPServer1, [this] { return locip->text(); })
-    , m_features({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &boundEndpoint,
-                  &capture, &logSaver, &repeatSend, &sendFile, &autoReply, &networkOptions})
+    , m_features({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay,
+                  &encodingChoice, &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile,
+                  &autoReply, &networkOptions})
 {
     setWindowTitle(applicationTitle());
     setFont(windowFont());
@@ -202,6 +205,7 @@ TForm1::TForm1(QWidget *parent)
 
     m_received = new ReceiveView(revmemo, ListBox1, this);
     statisticsStrip = new StatisticsStrip(statistics, this);
+    unencodableMarks = new UnencodableMarks(sndmemo);
     statistics.addNote([this] { return repeatSend.progressNote(); });
     statistics.addNote([this] { return sendFile.progressNote(); });
     statistics.addNote([this] { return autoReply.progressNote(); });
@@ -276,10 +280,12 @@ void TForm1::describeForAssistiveTools()
     Button4->setAccessibleDescription(QStringLiteral("Clear the received datagrams"));
     Button5->setAccessibleDescription(QStringLiteral("Clear the list of senders"));
     revmemo->setToolTip(QStringLiteral(
-        "右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、捕获、保存日志\n"
-        "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --capture"));
-    sndmemo->setToolTip(QStringLiteral("右键菜单：定时发送…\n"
-                                       "命令行：--data --hex-send --repeat --count"));
+        "右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志"
+        "\n"
+        "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding "
+        "--capture"));
+    sndmemo->setToolTip(QStringLiteral("右键菜单：定时发送…、文本编码\n"
+                                       "命令行：--data --hex-send --repeat --count --encoding"));
 }
 
 void TForm1::layOut()
@@ -393,7 +399,7 @@ void TForm1::Button3Click()
 
 void TForm1::sendFromBox()
 {
-    const QByteArray payload = payloadEncoder.encode(sndmemo->text(), formOf(CheckBox1));
+    const QByteArray payload = unencodableMarks->payload(payloadEncoder, formOf(CheckBox1));
     const std::int32_t port = integerOfBox(rprt->text());
     const std::string host = rip->text().toLocal8Bit().toStdString();
     IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));

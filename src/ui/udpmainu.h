@@ -7,6 +7,7 @@
 #include "ui/autoreply.h"
 #include "ui/boundendpoint.h"
 #include "ui/capture.h"
+#include "ui/encodingchoice.h"
 #include "ui/hexcodec.h"
 #include "ui/hexdumpdisplay.h"
 #include "ui/loglineformat.h"
@@ -37,6 +38,7 @@ class QMenu;
 class ReceiveView;
 class SendBox;
 class StatisticsStrip;
+class UnencodableMarks;
 
 // The main window: the UDP endpoint's controls, the send box, the receive log
 // and the list of senders.
@@ -100,6 +102,7 @@ public:
     FailureBox failures;
     LogLineFormat logFormat;
     PayloadEncoder payloadEncoder;
+    EncodingChoice encodingChoice;
     Statistics statistics;
     ArrivalTimes arrivalTimes;
     Capture capture;
@@ -113,6 +116,7 @@ public:
     BoundEndpoint boundEndpoint;
     NetworkOptions networkOptions;
     StatisticsStrip *statisticsStrip = nullptr;
+    UnencodableMarks *unencodableMarks = nullptr;
 
     // The context menu of host as it opens now; the caller owns it. An edit
     // box given as owner keeps its own entries first.

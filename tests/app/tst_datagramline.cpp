@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // The text rules of a run without a window: a payload never splits its
 // line, and what is sent is read exactly.
 class TestDatagramLine : public QObject
@@ -16,6 +18,8 @@ class TestDatagramLine : public QObject
 private slots:
     void oneLine_data();
     void oneLine();
+    void oneLineInAnEncoding_data();
+    void oneLineInAnEncoding();
     void hexText_data();
     void hexText();
     void readsAtMostOneDatagram();
@@ -29,13 +33,13 @@ void TestDatagramLine::oneLine_data()
 
     // clang-format off
     QTest::newRow("plain") << QByteArray("hello") << false << QStringLiteral("hello");
-    QTest::newRow("CR LF") << QByteArray("a\r\nb") << false << QStringLiteral("a␍␊b");
-    QTest::newRow("lone CR and LF") << QByteArray("\ra\n") << false << QStringLiteral("␍a␊");
-    QTest::newRow("only breaks") << QByteArray("\n\n\r") << false << QStringLiteral("␊␊␍");
-    QTest::newRow("other controls as the log has them") << QByteArray("\t\x1b\x7f", 3) << false << QStringLiteral("␉␛␡");
-    QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << QStringLiteral("a␀b");
-    QTest::newRow("UTF-8 around a break") << QByteArray("你\n好") << false << QStringLiteral("你␊好");
-    QTest::newRow("invalid byte before a break") << QByteArray("\xff\nx") << false << QStringLiteral("\uFFFD␊x");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb") << false << QStringLiteral("a<CR><LF>b");
+    QTest::newRow("lone CR and LF") << QByteArray("\ra\n") << false << QStringLiteral("<CR>a<LF>");
+    QTest::newRow("only breaks") << QByteArray("\n\n\r") << false << QStringLiteral("<LF><LF><CR>");
+    QTest::newRow("other controls as the log has them") << QByteArray("\t\x1b\x7f", 3) << false << QStringLiteral("<TAB><ESC><DEL>");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << QStringLiteral("a<NUL>b");
+    QTest::newRow("UTF-8 around a break") << QByteArray("你\n好") << false << QStringLiteral("你<LF>好");
+    QTest::newRow("invalid byte before a break") << QByteArray("\xff\nx") << false << QStringLiteral("<0xFF><LF>x");
     QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8" "b") << false << QStringLiteral("a<U+2028>b");
     QTest::newRow("hex, no trailing space") << QByteArray("\r\n\0", 3) << true << QStringLiteral("0D 0A 00");
     // clang-format on
@@ -47,6 +51,32 @@ void TestDatagramLine::oneLine()
     QFETCH(bool, hex);
     QFETCH(QString, shown);
     const QString line = oneLineText(payload, hex ? PayloadForm::Hex : PayloadForm::Text);
+    QCOMPARE(line, shown);
+    QVERIFY(!line.contains(u'\n') && !line.contains(u'\r'));
+}
+
+// In UTF-16 the bytes 0A and 0D are halves of characters, not line breaks.
+void TestDatagramLine::oneLineInAnEncoding_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("shown");
+
+    // clang-format off
+    QTest::newRow("GB18030") << QByteArray("\xCE\xC2\xB6\xC8\r\n") << "GB18030" << u"温度<CR><LF>"_s;
+    QTest::newRow("UTF-16LE breaks") << QByteArray("A\0\r\0\n\0", 6) << "UTF-16LE" << "A<CR><LF>";
+    QTest::newRow("UTF-16BE 0D 0A is one character") << QByteArray("\x0D\x0A") << "UTF-16BE" << u"\u0D0A"_s;
+    QTest::newRow("UTF-16LE odd byte") << QByteArray("A\0\n", 3) << "UTF-16LE" << "A<0x0A>";
+    // clang-format on
+}
+
+void TestDatagramLine::oneLineInAnEncoding()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, encoding);
+    QFETCH(QString, shown);
+    const QString line =
+        oneLineText(payload, PayloadForm::Text, TextEncoding::named(encoding).value());
     QCOMPARE(line, shown);
     QVERIFY(!line.contains(u'\n') && !line.contains(u'\r'));
 }

@@ -141,7 +141,9 @@ void TestWindowlessRun::sendAndWaitForTheAnswer()
     QCOMPARE(run.process().exitCode(), 0);
     const QStringList lines = run.out().split(u'\n');
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(lineFrom(peer.port(), 13, QStringLiteral("answer␍␊line␁")).match(lines[0]).hasMatch(),
+    QVERIFY2(lineFrom(peer.port(), 13, QStringLiteral("answer<CR><LF>line<SOH>"))
+                 .match(lines[0])
+                 .hasMatch(),
              qPrintable(lines[0]));
     QCOMPARE(lines[1], QString());
     QCOMPARE(run.err(), QString());

@@ -6,7 +6,12 @@
 #include "formfixture.h"
 #include "loopback.h"
 
+#include "ui/unencodablemarks.h"
+
+#include <QMenu>
 #include <QTextBlock>
+
+#include <iconv.h>
 
 #include <random>
 
@@ -20,12 +25,82 @@ QByteArray bytes(std::string_view data)
     return QByteArray(data.data(), qsizetype(data.size()));
 }
 
+// text in encoding by glibc's iconv, a converter of its own; empty when
+// iconv cannot carry every character.
+std::optional<QByteArray> iconvEncoded(const QString &text, const QString &encoding)
+{
+    const QByteArray to = encoding == u"windows-31j"_s ? "WINDOWS-31J" : encoding.toLatin1();
+    const iconv_t converter = iconv_open(to.constData(), "UTF-16LE");
+    if (converter == iconv_t(-1))
+        qFatal("iconv has no %s", to.constData());
+    QByteArray in(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QByteArray out(in.size() * 4 + 16, '\0');
+    char *inPointer = in.data();
+    char *outPointer = out.data();
+    std::size_t inLeft = std::size_t(in.size());
+    std::size_t outLeft = std::size_t(out.size());
+    const std::size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    if (done == std::size_t(-1) || inLeft != 0)
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+QAction *actionNamed(const QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
 QByteArray allByteValues()
 {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
     return all;
+}
+
+// The exact bytes a send carries: the send box's text, whether 16进制发送 is
+// ticked, and the payload in UTF-8.
+struct SendRow
+{
+    const char *name;
+    QString pasted;
+    bool asHex;
+    QByteArray expected;
+};
+
+QList<SendRow> exactSendRows()
+{
+    // clang-format off
+    return {
+        {"one line", "hello", false, QByteArray("hello")},
+        {"two lines", "one\ntwo", false, QByteArray("one\r\ntwo")},
+        {"CR LF", "one\r\ntwo", false, QByteArray("one\r\ntwo")},
+        {"lone CR", "one\rtwo", false, QByteArray("one\r\ntwo")},
+        {"empty box", "", false, QByteArray()},
+        {"non-ASCII", "对方 é", false, QString("对方 é").toUtf8()},
+        {"markup stays text", "<b>x</b>", false, QByteArray("<b>x</b>")},
+        {"no-break space", u"a\u00A0b"_s, false, QByteArray("a\xC2\xA0" "b")},
+        {"ideographic space", u"a\u3000b"_s, false, QByteArray("a\xE3\x80\x80" "b")},
+        {"line separator", u"a\u2028b"_s, false, QByteArray("a\xE2\x80\xA8" "b")},
+        {"paragraph separator", u"a\u2029b"_s, false, QByteArray("a\xE2\x80\xA9" "b")},
+        {"tab", "a\tb", false, QByteArray("a\tb")},
+        {"hex", "41 42 43", true, QByteArray("ABC")},
+        {"hex with NULs", "00 41 00", true, QByteArray("\0A\0", 3)},
+        {"hex unreadable", "G1", true, QByteArray()},
+        {"hex two lines", "01 02\n03", true, QByteArray("\x01\x02")},
+        {"hex CR LF", "01 02\r\n03", true, QByteArray("\x01\x02")},
+        {"hex no-break space", u"41\u00A042"_s, true, QByteArray("A")},
+        {"hex ideographic space", u"41\u300042"_s, true, QByteArray("A")},
+        {"hex line separator", u"41\u202842"_s, true, QByteArray("A")},
+        {"hex paragraph separator", u"41\u202942"_s, true, QByteArray("A")},
+        {"hex tab", "41\t42", true, QByteArray("A")},
+    };
+    // clang-format on
 }
 
 } // namespace
@@ -46,6 +121,10 @@ private slots:
     // Sending
     void sendsSendBoxAsOneDatagram_data();
     void sendsSendBoxAsOneDatagram();
+    void sendsExactBytesInEachEncoding_data();
+    void sendsExactBytesInEachEncoding();
+    void unencodableSendIsRefusedAndMarked();
+    void encodingFromEitherMenu();
     void destinationForms_data();
     void destinationForms();
     void unreadablePortFailsBeforeOpening_data();
@@ -57,6 +136,8 @@ private slots:
     // Receiving
     void showsPayloadAndSender_data();
     void showsPayloadAndSender();
+    void showsPayloadInEncoding_data();
+    void showsPayloadInEncoding();
     void logLinesRunLeftToRight();
     void emptyAndOverlongDatagramsLeaveNoTrace();
     void logLineRule();
@@ -92,30 +173,8 @@ void TestExchange::sendsSendBoxAsOneDatagram_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<bool>("asHex");
     QTest::addColumn<QByteArray>("expected");
-    // clang-format off
-    QTest::newRow("one line") << "hello" << false << QByteArray("hello");
-    QTest::newRow("two lines") << "one\ntwo" << false << QByteArray("one\r\ntwo");
-    QTest::newRow("CR LF") << "one\r\ntwo" << false << QByteArray("one\r\ntwo");
-    QTest::newRow("lone CR") << "one\rtwo" << false << QByteArray("one\r\ntwo");
-    QTest::newRow("empty box") << "" << false << QByteArray();
-    QTest::newRow("non-ASCII") << "对方 é" << false << QString("对方 é").toUtf8();
-    QTest::newRow("markup stays text") << "<b>x</b>" << false << QByteArray("<b>x</b>");
-    QTest::newRow("no-break space") << u"a\u00A0b"_s << false << QByteArray("a\xC2\xA0" "b");
-    QTest::newRow("ideographic space") << u"a\u3000b"_s << false << QByteArray("a\xE3\x80\x80" "b");
-    QTest::newRow("line separator") << u"a\u2028b"_s << false << QByteArray("a\xE2\x80\xA8" "b");
-    QTest::newRow("paragraph separator") << u"a\u2029b"_s << false << QByteArray("a\xE2\x80\xA9" "b");
-    QTest::newRow("tab") << "a\tb" << false << QByteArray("a\tb");
-    QTest::newRow("hex") << "41 42 43" << true << QByteArray("ABC");
-    QTest::newRow("hex with NULs") << "00 41 00" << true << QByteArray("\0A\0", 3);
-    QTest::newRow("hex unreadable") << "G1" << true << QByteArray();
-    QTest::newRow("hex two lines") << "01 02\n03" << true << QByteArray("\x01\x02");
-    QTest::newRow("hex CR LF") << "01 02\r\n03" << true << QByteArray("\x01\x02");
-    QTest::newRow("hex no-break space") << u"41\u00A042"_s << true << QByteArray("A");
-    QTest::newRow("hex ideographic space") << u"41\u300042"_s << true << QByteArray("A");
-    QTest::newRow("hex line separator") << u"41\u202842"_s << true << QByteArray("A");
-    QTest::newRow("hex paragraph separator") << u"41\u202942"_s << true << QByteArray("A");
-    QTest::newRow("hex tab") << "41\t42" << true << QByteArray("A");
-    // clang-format on
+    for (const SendRow &row : exactSendRows())
+        QTest::newRow(row.name) << row.pasted << row.asHex << row.expected;
 }
 
 void TestExchange::sendsSendBoxAsOneDatagram()
@@ -141,6 +200,115 @@ void TestExchange::sendsSendBoxAsOneDatagram()
     QCOMPARE(m_form->sndmemo->text(), kept);
     QCOMPARE(peerEntries(*m_form), QStringList());
     QCOMPARE(logText(), QStringLiteral("\n"));
+}
+
+// The table above in every encoding the menu offers: text rows go out as
+// iconv writes the text (or fail where it cannot), hex rows unchanged.
+void TestExchange::sendsExactBytesInEachEncoding_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("asHex");
+    QTest::addColumn<QByteArray>("expected"); // empty and refused: nothing goes out
+    QTest::addColumn<bool>("refused");
+    for (const QString &encoding : EncodingChoice::offered()) {
+        QList<SendRow> rows = exactSendRows();
+        rows.append({"lone surrogate", u"a\xD800"_s, false, {}});
+        rows.append({"Chinese", u"温度=25℃"_s, false, u"温度=25℃"_s.toUtf8()});
+        for (const SendRow &row : std::as_const(rows)) {
+            const std::optional<QByteArray> encoded =
+                row.asHex ? row.expected : iconvEncoded(QString::fromUtf8(row.expected), encoding);
+            const bool refused = !row.asHex && (!encoded || row.pasted.contains(u'\xD800'));
+            QTest::addRow("%s %s", qPrintable(encoding), row.name)
+                << encoding << row.pasted << row.asHex << encoded.value_or(QByteArray()) << refused;
+        }
+    }
+}
+
+void TestExchange::sendsExactBytesInEachEncoding()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, pasted);
+    QFETCH(bool, asHex);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, refused);
+    m_form->encodingChoice.setEncoding(TextEncoding::named(encoding).value());
+    LoopbackPeer peer;
+    BoxWatcher boxes;
+    pasteIntoSendBox(*m_form, pasted);
+    m_form->CheckBox1->setChecked(asHex);
+    sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
+    if (refused) {
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+        QCOMPARE(m_form->IdUDPServer1.counters().sent, std::uint64_t(0));
+        QVERIFY(m_form->unencodableMarks->marked());
+        QVERIFY(!peer.receive(std::chrono::milliseconds(0)));
+        return;
+    }
+    QVERIFY(boxes.seen.isEmpty());
+    QVERIFY(!m_form->unencodableMarks->marked());
+    const auto got = peer.receive();
+    QVERIFY(got);
+    QCOMPARE(bytes(got->data), expected);
+}
+
+// The characters that cannot be carried are marked until the next edit,
+// beside any other extra selection of the box.
+void TestExchange::unencodableSendIsRefusedAndMarked()
+{
+    m_form->encodingChoice.setEncoding(TextEncoding::named(u"ISO-8859-1"_s).value());
+    LoopbackPeer peer;
+    m_form->sndmemo->setPlainText(u"a中\nb文"_s);
+    QTextEdit::ExtraSelection other;
+    other.cursor = QTextCursor(m_form->sndmemo->document());
+    other.cursor.setPosition(0);
+    other.cursor.setPosition(1, QTextCursor::KeepAnchor);
+    other.format.setForeground(Qt::gray);
+    m_form->sndmemo->setExtraSelections({other});
+    BoxWatcher boxes;
+    sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+
+    QStringList marked;
+    for (const QTextEdit::ExtraSelection &selection : m_form->sndmemo->extraSelections())
+        marked << selection.cursor.selectedText();
+    QCOMPARE(marked, QStringList({u"a"_s, u"中"_s, u"文"_s}));
+    QCOMPARE(m_form->sndmemo->extraSelections()[1].format.underlineStyle(),
+             QTextCharFormat::WaveUnderline);
+
+    // An edit clears them; others stay.
+    QTest::keyClick(m_form->sndmemo, Qt::Key_X);
+    QCOMPARE(m_form->sndmemo->extraSelections().size(), 1);
+    QVERIFY(!m_form->unencodableMarks->marked());
+    QVERIFY(!peer.receive(std::chrono::milliseconds(0)));
+}
+
+void TestExchange::encodingFromEitherMenu()
+{
+    for (const auto &[host, owner] :
+         {std::pair<MenuHost, QWidget *>{MenuHost::SendBox, m_form->sndmemo},
+          {MenuHost::ReceiveLog, m_form->revmemo}}) {
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(host, owner));
+        QAction *submenu = actionNamed(*menu, QStringLiteral("文本编码"));
+        QVERIFY(submenu && submenu->menu());
+        QStringList offered;
+        QStringList checked;
+        for (const QAction *choice : submenu->menu()->actions()) {
+            offered << choice->text();
+            if (choice->isChecked())
+                checked << choice->text();
+        }
+        QCOMPARE(offered, EncodingChoice::offered());
+        QCOMPARE(checked, QStringList{m_form->encodingChoice.encoding().name()});
+        const QString next = host == MenuHost::SendBox ? u"GB18030"_s : u"Big5"_s;
+        actionNamed(*submenu->menu(), next)->trigger();
+        QCOMPARE(m_form->encodingChoice.encoding().name(), next);
+    }
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(m_port, "\xA4\xA4"));
+    QTRY_COMPARE(logText(), u"\n中\n"_s);
 }
 
 void TestExchange::hugePasteFailsAtOnce()
@@ -270,13 +438,13 @@ void TestExchange::showsPayloadAndSender_data()
     QTest::newRow("hex") << QByteArray("AB") << true << "41 42 ";
     QTest::newRow("markup shown literally") << QByteArray("<b>x</b>&amp;") << false << "<b>x</b>&amp;";
     QTest::newRow("CR LF breaks the line") << QByteArray("one\r\ntwo") << false << "one\ntwo";
-    QTest::newRow("NUL hides nothing") << QByteArray("a\0b", 3) << false << "a\u2400b";
-    QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << "a\uFFFDb";
+    QTest::newRow("NUL hides nothing") << QByteArray("a\0b", 3) << false << "a<NUL>b";
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << "a<0xFF>b";
     QTest::newRow("UTF-8") << QString("对方").toUtf8() << false << "对方";
     QTest::newRow("paragraph separator forges no line") << QByteArray("ok\xE2\x80\xA9" "127.0.0.1:9999 spoofed") << false << "ok<U+2029>127.0.0.1:9999 spoofed";
     QTest::newRow("right-to-left override") << QByteArray("abc\xE2\x80\xAE" "def\xE2\x80\xAC" "ghi") << false << "abc<U+202E>def<U+202C>ghi";
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFhi") << false << "<U+FEFF>hi";
-    QTest::newRow("NEL and ESC") << QByteArray("a\xC2\x85\x1b[0m") << false << u"a<U+0085>\u241B[0m"_s;
+    QTest::newRow("NEL and ESC") << QByteArray("a\xC2\x85\x1b[0m") << false << u"a<U+0085><ESC>[0m"_s;
     QTest::newRow("all bytes as hex") << allByteValues() << true << QString::fromLatin1(StrToHex(allByteValues()));
     QTest::newRow("8192 bytes") << QByteArray(8192, 'z') << false << QString(8192, QLatin1Char('z'));
     // clang-format on
@@ -292,6 +460,36 @@ void TestExchange::showsPayloadAndSender()
     QVERIFY(peer.sendTo(m_port, std::string_view(payload.constData(), payload.size())));
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
     QCOMPARE(peerEntries(*m_form)[0], QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    QCOMPARE(logText(), "\n" + shown + "\n");
+}
+
+void TestExchange::showsPayloadInEncoding_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::newRow("GBK") << QByteArray("\xCE\xC2\xB6\xC8=25\xA1\xE6") << "GBK" << u"温度=25℃"_s;
+    QTest::newRow("GB18030") << QByteArray("\xCE\xC2\xB6\xC8") << "GB18030" << u"温度"_s;
+    QTest::newRow("Big5") << QByteArray("\xA4\xA4\xA4\xE5") << "Big5" << u"中文"_s;
+    QTest::newRow("Shift_JIS") << QByteArray("\x82\xA0") << "Shift_JIS" << u"あ"_s;
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9") << "ISO-8859-1" << u"café"_s;
+    QTest::newRow("UTF-16LE lines") << QByteArray("A\0\r\0\n\0B\0", 8) << "UTF-16LE" << "A\nB";
+    QTest::newRow("UTF-16BE") << QByteArray("\x6E\x29", 2) << "UTF-16BE" << u"温"_s;
+    QTest::newRow("invalid bytes") << QByteArray("a\x80\xFF\n") << "GB18030" << "a<0x80><0xFF>\n";
+    QTest::newRow("byte 0A inside UTF-16 breaks no line") << QByteArray("\x0A\x31", 2) << "UTF-16LE" << u"\u310A"_s;
+    // clang-format on
+}
+
+void TestExchange::showsPayloadInEncoding()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, encoding);
+    QFETCH(QString, shown);
+    m_form->encodingChoice.setEncoding(TextEncoding::named(encoding).value());
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(m_port, std::string_view(payload.constData(), payload.size())));
+    QTRY_COMPARE(peerEntries(*m_form).size(), 1);
     QCOMPARE(logText(), "\n" + shown + "\n");
 }
 

@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "windowtestmain.h"
+#include "ui/encodingchoice.h"
 #include "ui/payloadtext.h"
 #include "ui/peerentry.h"
 #include "ui/udpmainu.h"
+#include "ui/unencodabletext.h"
 
 #include <QGlyphRun>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextLayout>
 
@@ -44,6 +47,18 @@ QList<QByteArray> payloadsWithEveryMark()
     };
 }
 
+TextEncoding encodingNamed(const QString &name)
+{
+    const std::optional<TextEncoding> encoding = TextEncoding::named(name);
+    if (!encoding)
+        qFatal("no encoding %s", qPrintable(name));
+    return *encoding;
+}
+
+// Exactly one mark, whole.
+const QRegularExpression OneMark(
+    QStringLiteral("^<(U\\+[0-9A-F]{4,6}|0x[0-9A-F]{2}|[A-Z]{2,3}[0-9]?|\\+\\d+ marks?)>$"));
+
 } // namespace
 
 class TestPayloadText : public QObject
@@ -55,6 +70,15 @@ private slots:
     void sendPayloadRule();
     void logTextRule_data();
     void logTextRule();
+    void logTextInEncoding_data();
+    void logTextInEncoding();
+    void markSpansCoverEachMark_data();
+    void markSpansCoverEachMark();
+    void sendPayloadInEncoding_data();
+    void sendPayloadInEncoding();
+    void unencodableCharactersAreRefused_data();
+    void unencodableCharactersAreRefused();
+    void unknownEncodingNames();
     void splitPeerEntryRule_data();
     void splitPeerEntryRule();
 
@@ -123,17 +147,18 @@ void TestPayloadText::logTextRule_data()
     QTest::newRow("NEL") << utf8(u"a\u0085b") << false << "a<U+0085>b";
     QTest::newRow("frame markers") << utf8(u"a\uFDD0\uFDD1b") << false << "a<U+FDD0><U+FDD1>b";
 
-    // C0 controls and DEL as control pictures.
-    QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << u"a\u2400b"_s;
-    QTest::newRow("tab") << QByteArray("a\tb") << false << u"a\u2409b"_s;
-    QTest::newRow("BEL") << QByteArray("\a") << false << u"\u2407"_s;
-    QTest::newRow("ESC sequence") << QByteArray("\x1b[31mred\x1b[0m") << false << u"\u241B[31mred\u241B[0m"_s;
-    QTest::newRow("vertical tab and form feed") << QByteArray("\v\f") << false << u"\u240B\u240C"_s;
-    QTest::newRow("DEL") << QByteArray("\x7f") << false << u"\u2421"_s;
+    // C0 controls and DEL by their names.
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << "a<NUL>b";
+    QTest::newRow("tab") << QByteArray("a\tb") << false << "a<TAB>b";
+    QTest::newRow("BEL") << QByteArray("\a") << false << "<BEL>";
+    QTest::newRow("ESC sequence") << QByteArray("\x1b[31mred\x1b[0m") << false << "<ESC>[31mred<ESC>[0m";
+    QTest::newRow("vertical tab and form feed") << QByteArray("\v\f") << false << "<VT><FF>";
+    QTest::newRow("unit separator") << QByteArray("\x1f") << false << "<US>";
+    QTest::newRow("DEL") << QByteArray("\x7f") << false << "<DEL>";
 
     // C1 controls, format characters and the like as their code.
     QTest::newRow("CSI") << utf8(u"\u009B31m") << false << "<U+009B>31m";
-    QTest::newRow("byte 9B alone is no UTF-8") << QByteArray("\x9b" "31m") << false << u"\uFFFD31m"_s;
+    QTest::newRow("byte 9B alone is no UTF-8") << QByteArray("\x9b" "31m") << false << "<0x9B>31m";
     QTest::newRow("leading byte-order mark") << utf8(u"\uFEFFhi") << false << "<U+FEFF>hi";
     QTest::newRow("zero-width space") << utf8(u"a\u200Bb") << false << "a<U+200B>b";
     QTest::newRow("zero-width joiners") << utf8(u"a\u200C\u200Db") << false << "a<U+200C><U+200D>b";
@@ -155,8 +180,12 @@ void TestPayloadText::logTextRule_data()
     QTest::newRow("private use") << QString::fromUcs4(U"a\uE000\U000F0000\U0010FFFDb").toUtf8() << false << "a<U+E000><U+F0000><U+10FFFD>b";
     QTest::newRow("marks after an ignorable") << utf8(u"e\uFE0F\u0301") << false << u"e<U+FE0F>\u0301"_s;
 
-    QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << u"a\uFFFDb"_s;
-    QTest::newRow("cut short UTF-8") << QByteArray("a\xe5\xaf") << false << u"a\uFFFD\uFFFD"_s;
+    // Each invalid byte as a mark of its own.
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xff" "b") << false << "a<0xFF>b";
+    QTest::newRow("cut short UTF-8") << QByteArray("a\xe5\xaf") << false << "a<0xE5><0xAF>";
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false << "<0xED><0xA0><0x80>";
+    QTest::newRow("invalid byte keeps the line break") << QByteArray("\xe5\n") << false << "<0xE5>\n";
+    QTest::newRow("replacement character as sent") << utf8(u"\uFFFD") << false << u"\uFFFD"_s;
 
     // Combining marks: a few per character, the rest counted.
     QTest::newRow("accent") << utf8(u"e\u0301") << false << u"e\u0301"_s;
@@ -181,6 +210,172 @@ void TestPayloadText::logTextRule()
     QFETCH(bool, asHex);
     QFETCH(QString, shown);
     QCOMPARE(logText(payload, asHex ? PayloadForm::Hex : PayloadForm::Text), shown);
+}
+
+void TestPayloadText::logTextInEncoding_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray gbk("\xCE\xC2\xB6\xC8=25\xA1\xE6");
+    // clang-format off
+    QTest::newRow("GB18030") << QByteArray("\xCE\xC2\xB6\xC8") << "GB18030" << u"温度"_s;
+    QTest::newRow("GBK") << gbk << "GBK" << u"温度=25℃"_s;
+    QTest::newRow("GBK bytes read as UTF-8") << gbk << "UTF-8" << u"<0xCE>\u00B6<0xC8>=25<0xA1><0xE6>"_s;
+    QTest::newRow("GB18030 four-byte") << QByteArray("\x81\x30\x81\x30") << "GB18030" << "<U+0080>";
+    QTest::newRow("GB18030 invalid") << QByteArray("a\x80\xFF") << "GB18030" << "a<0x80><0xFF>";
+    QTest::newRow("GBK bad trail byte") << QByteArray("\x81\x30") << "GBK" << "<0x81>0";
+    QTest::newRow("GB18030 bad trail keeps the LF") << QByteArray("\xA1\nx") << "GB18030" << "<0xA1>\nx";
+    QTest::newRow("Big5") << QByteArray("\xA4\xA4\xA4\xE5") << "Big5" << u"中文"_s;
+    QTest::newRow("Shift_JIS") << QByteArray("\x82\xA0\x5C") << "Shift_JIS" << u"あ\\"_s;
+    QTest::newRow("windows-31j") << QByteArray("\x87\x40") << "windows-31j" << u"①"_s;
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9 \xFF") << "ISO-8859-1" << u"café ÿ"_s;
+    QTest::newRow("Latin-1 C1 control") << QByteArray("\x85") << "ISO-8859-1" << "<U+0085>";
+    QTest::newRow("UTF-16LE") << QByteArray("A\0\x29\x6E\r\0\n\0B\0", 10) << "UTF-16LE" << u"A温\nB"_s;
+    QTest::newRow("UTF-16BE") << QByteArray("\0A\0\r\0z", 6) << "UTF-16BE" << "A\nz";
+    QTest::newRow("UTF-16BE 0D 0A is one character") << QByteArray("\x0D\x0A") << "UTF-16BE" << u"\u0D0A"_s;
+    QTest::newRow("UTF-16LE lone surrogate") << QByteArray("\0\xD8" "A\0", 4) << "UTF-16LE" << "<0x00><0xD8>A";
+    QTest::newRow("UTF-16LE odd byte") << QByteArray("A\0B", 3) << "UTF-16LE" << "A<0x42>";
+    QTest::newRow("UTF-16LE control") << QByteArray("\x1B\0", 2) << "UTF-16LE" << "<ESC>";
+    // A payload cannot make a line the log did not get from a line break.
+    QTest::newRow("forged line in UTF-16LE") << QByteArray("x\0\n1\0", 5) << "UTF-16LE" << u"x\u310A<0x00>"_s;
+    QTest::newRow("forged line after an invalid byte") << QByteArray("x\xFF\n12:34:56.789012 forged") << "GB18030" << "x<0xFF>\n12:34:56.789012 forged";
+    QTest::newRow("mark-like text stays text") << QByteArray("<0xFF>") << "UTF-8" << "<0xFF>";
+    // clang-format on
+}
+
+void TestPayloadText::logTextInEncoding()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, encoding);
+    QFETCH(QString, shown);
+    QCOMPARE(logText(payload, PayloadForm::Text, encodingNamed(encoding)), shown);
+    // The hex form is the same in every encoding.
+    QCOMPARE(logText(payload, PayloadForm::Hex, encodingNamed(encoding)),
+             logText(payload, PayloadForm::Hex));
+}
+
+void TestPayloadText::markSpansCoverEachMark_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<int>("lineBreaks");
+    QTest::addColumn<int>("count");
+
+    const auto breaks = int(LineBreaks::Break);
+    const auto marked = int(LineBreaks::Mark);
+    const QList<QByteArray> every = payloadsWithEveryMark();
+    // clang-format off
+    QTest::newRow("controls") << every[0] << "UTF-8" << breaks << 31;
+    QTest::newRow("codes") << every[1] << "UTF-8" << breaks << 16;
+    QTest::newRow("beyond the BMP") << every[2] << "UTF-8" << breaks << 2;
+    QTest::newRow("counted marks") << every[3] << "UTF-8" << breaks << 2;
+    QTest::newRow("invalid bytes") << every[4] << "UTF-8" << breaks << 3;
+    QTest::newRow("controls on one line") << every[0] << "UTF-8" << marked << 33;
+    QTest::newRow("plain text") << QByteArray("plain <b> text") << "UTF-8" << breaks << 0;
+    QTest::newRow("mixed GB18030") << QByteArray("\xCE\xC2\x80<\x01>\xB6\xC8\r\n\xFF") << "GB18030" << marked << 5;
+    QTest::newRow("mixed UTF-16LE") << QByteArray("\0\xD8\x0A\0\x2E\x20\x00", 7) << "UTF-16LE" << marked << 5;
+    // clang-format on
+}
+
+// Each span covers exactly one mark; between the spans is only what the
+// payload holds.
+void TestPayloadText::markSpansCoverEachMark()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, encoding);
+    QFETCH(int, lineBreaks);
+    QFETCH(int, count);
+    MarkSpans marks = {{99, 99}};
+    const QString shown = logText(payload, PayloadForm::Text, encodingNamed(encoding),
+                                  LineBreaks(lineBreaks), &marks);
+    QCOMPARE(marks.size(), count);
+    qsizetype end = 0;
+    QString between;
+    for (const MarkSpan &mark : std::as_const(marks)) {
+        QVERIFY(mark.start >= end);
+        const QString text = shown.sliced(mark.start, mark.length);
+        QVERIFY2(OneMark.match(text).hasMatch(), qPrintable(text));
+        between += shown.sliced(end, mark.start - end);
+        end = mark.start + mark.length;
+    }
+    between += shown.sliced(end);
+    QVERIFY2(!between.contains(u'<') || payload.contains('<'), qPrintable(between));
+    QVERIFY(logText(payload, PayloadForm::Hex, &marks).size() == 3 * payload.size());
+    QVERIFY(marks.isEmpty());
+}
+
+void TestPayloadText::sendPayloadInEncoding_data()
+{
+    QTest::addColumn<QString>("sendBoxText");
+    QTest::addColumn<bool>("asHex");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("payload");
+
+    // clang-format off
+    QTest::newRow("GB18030") << u"温度"_s << false << "GB18030" << QByteArray("\xCE\xC2\xB6\xC8");
+    QTest::newRow("GBK") << u"温度=25℃"_s << false << "GBK" << QByteArray("\xCE\xC2\xB6\xC8=25\xA1\xE6");
+    QTest::newRow("Big5") << u"中文"_s << false << "Big5" << QByteArray("\xA4\xA4\xA4\xE5");
+    QTest::newRow("Shift_JIS") << u"あ"_s << false << "Shift_JIS" << QByteArray("\x82\xA0");
+    QTest::newRow("Latin-1") << u"café"_s << false << "ISO-8859-1" << QByteArray("caf\xE9");
+    QTest::newRow("UTF-16LE line break") << u"a\nb"_s << false << "UTF-16LE" << QByteArray("a\0\r\0\n\0b\0", 8);
+    QTest::newRow("UTF-16BE") << u"温"_s << false << "UTF-16BE" << QByteArray("\x6E\x29");
+    QTest::newRow("UTF-8 as before") << u"对方 é"_s << false << "UTF-8" << QString("对方 é").toUtf8();
+    QTest::newRow("hex reads characters") << u"41 42"_s << true << "UTF-16LE" << QByteArray("AB");
+    QTest::newRow("hex in GB18030") << u"CE C2"_s << true << "GB18030" << QByteArray("\xCE\xC2");
+    // clang-format on
+}
+
+void TestPayloadText::sendPayloadInEncoding()
+{
+    QFETCH(QString, sendBoxText);
+    QFETCH(bool, asHex);
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, payload);
+    const PayloadForm form = asHex ? PayloadForm::Hex : PayloadForm::Text;
+    QCOMPARE(sendPayload(sendBoxText, form, encodingNamed(encoding)), payload);
+}
+
+void TestPayloadText::unencodableCharactersAreRefused_data()
+{
+    QTest::addColumn<QString>("sendBoxText");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QList<TextSpan>>("spans");
+
+    // clang-format off
+    QTest::newRow("CJK in Latin-1") << u"a中b"_s << "ISO-8859-1" << QList<TextSpan>{{1, 1}};
+    QTest::newRow("after line breaks") << u"a\n\n中"_s << "ISO-8859-1" << QList<TextSpan>{{3, 1}};
+    QTest::newRow("emoji in GBK") << QString::fromUcs4(U"x\U0001F600") << "GBK" << QList<TextSpan>{{1, 2}};
+    QTest::newRow("yen sign in Shift_JIS") << u"\u00A5"_s << "Shift_JIS" << QList<TextSpan>{{0, 1}};
+    QTest::newRow("lone surrogate in UTF-8") << u"ok\xD800!"_s << "UTF-8" << QList<TextSpan>{{2, 1}};
+    QTest::newRow("lone surrogate at the end") << u"ok\xDC00"_s << "GB18030" << QList<TextSpan>{{2, 1}};
+    QTest::newRow("lone surrogates in UTF-16") << u"\xDC00" u"a\xD800"_s << "UTF-16LE" << QList<TextSpan>{{0, 1}, {2, 1}};
+    QTest::newRow("several") << u"中a\n文"_s << "ISO-8859-1" << QList<TextSpan>{{0, 1}, {3, 1}};
+    // clang-format on
+}
+
+void TestPayloadText::unencodableCharactersAreRefused()
+{
+    QFETCH(QString, sendBoxText);
+    QFETCH(QString, encoding);
+    QFETCH(QList<TextSpan>, spans);
+    try {
+        sendPayload(sendBoxText, PayloadForm::Text, encodingNamed(encoding));
+        QFAIL("sent");
+    } catch (const UnencodableText &refused) {
+        QCOMPARE(refused.spans(), spans);
+        QVERIFY(QString::fromUtf8(refused.what()).endsWith(u" cannot be sent in "_s + encoding));
+    }
+}
+
+void TestPayloadText::unknownEncodingNames()
+{
+    for (const QString &name : EncodingChoice::offered())
+        QVERIFY2(TextEncoding::named(name), qPrintable(name));
+    QVERIFY(TextEncoding::named(u"cp936"_s));
+    for (const QString &name : {u""_s, u"no-such-encoding"_s, u"UTF-8,version=1"_s, u"温度"_s})
+        QVERIFY2(!TextEncoding::named(name), qPrintable(name));
 }
 
 void TestPayloadText::splitPeerEntryRule_data()
@@ -223,10 +418,14 @@ void TestPayloadText::everyMarkDrawsInTheLogFont()
         for (const char32_t c : logText(payload, PayloadForm::Text).toUcs4())
             shown.insert(c);
     shown.remove(U'\n');
-    // The shapes of the marks: control pictures, "<U+...>", "<+N marks>", U+FFFD.
-    QVERIFY(shown.contains(0x2400) && shown.contains(0x241F) && shown.contains(0x2421));
+    // The shapes of the marks: "<NUL>", "<U+...>", "<+N marks>", "<0xFF>",
+    // all in letters as tall as a digit; no control pictures, which draw
+    // only a few pixels tall.
     QVERIFY(shown.contains(U'<') && shown.contains(U'+') && shown.contains(U'F'));
-    QVERIFY(shown.contains(U'k') && shown.contains(0xFFFD));
+    QVERIFY(shown.contains(U'N') && shown.contains(U'k') && shown.contains(U'x'));
+    for (char32_t c = 0x2400; c < 0x2440; ++c)
+        QVERIFY(!shown.contains(c));
+    QVERIFY(!shown.contains(0xFFFD));
 
     for (const char32_t c : std::as_const(shown)) {
         if (QChar::isMark(c))
