@@ -4,7 +4,8 @@
 // Throughput of the text rules: HexToStr, StrToHex, integerFromText and
 // logText. Prints MB/s for 1 MB and 8 MB inputs (the figures should stay level
 // if the work grows linearly with the input), texts per second for the
-// integers, and datagrams per second for log lines of the largest datagram.
+// integers, and datagrams per second for log lines of the largest datagram;
+// fails when a log line of printable ASCII costs more than its goal.
 
 #include "net/integertext.h"
 #include "ui/hexcodec.h"
@@ -128,6 +129,27 @@ void benchLogText(int count)
                 count / seconds, count * 8192.0 / MB / seconds);
 }
 
+// Log lines of 8192 bytes of printable ASCII in UTF-8, the most common
+// payload: goal under 50 microseconds a datagram.
+bool benchPrintableLogText(int count)
+{
+    QByteArray payload(8192, Qt::Uninitialized);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = char(0x20 + i % 95);
+    const double seconds = bestSeconds([&] {
+        qsizetype shown = 0;
+        for (int i = 0; i < count; ++i)
+            shown += logText(payload, PayloadForm::Text).size();
+        sink = sink + shown;
+    });
+    const double microseconds = seconds / count * 1e6;
+    constexpr double Goal = 50;
+    std::printf(
+        "logText   %d printable ASCII datagrams of 8192 bytes: %6.1f us each (goal < %.0f)\n",
+        count, microseconds, Goal);
+    return microseconds < Goal;
+}
+
 } // namespace
 
 int main()
@@ -137,5 +159,5 @@ int main()
     benchIntegers(1'000'000);
     benchIntegers(8'000'000);
     benchLogText(2000);
-    return 0;
+    return benchPrintableLogText(2000) ? 0 : 1;
 }

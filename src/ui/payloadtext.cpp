@@ -6,6 +6,8 @@
 #include "ui/hexcodec.h"
 #include "ui/unencodabletext.h"
 
+#include <algorithm>
+
 namespace {
 
 // The places of spans in text with each '\n' as CR LF, moved to text.
@@ -295,10 +297,27 @@ private:
     qsizetype m_nextInvalid = 0;
 };
 
+bool allPrintableAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char byte) { return isPrintableAscii(char16_t(uchar(byte))); });
+}
+
+bool allPrintableAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return isPrintableAscii(c.unicode()); });
+}
+
 QString textOf(const QByteArray &payload, const TextEncoding &encoding, LineBreaks breaks,
                MarkSpans *marks)
 {
-    const DecodedText decoded = encoding.decode(payload);
+    // Text that shows as it is costs no more than a copy.
+    if (encoding.isUtf8() && allPrintableAscii(payload))
+        return QString::fromLatin1(payload);
+    DecodedText decoded = encoding.decode(payload);
+    if (decoded.invalid.isEmpty() && allPrintableAscii(decoded.text))
+        return std::move(decoded.text);
     ShownText shown(decoded.text.size(), breaks, marks);
     Marking(decoded, shown).run();
     return shown.finished();
