@@ -2,10 +2,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // logText on any payload: in text form a line breaks exactly where the
-// payload has CR LF, a lone CR or a lone LF, and nothing that would reorder,
-// hide or break a line is left in it.
+// payload has CR LF, a lone CR or a lone LF, nothing that would reorder,
+// hide or break a line is left in it, and each mark span holds one whole
+// mark. A payload whose first byte is 0xFE is read, from its third byte on,
+// in the encoding its second byte picks from those the menu offers.
 
+#include "ui/encodingchoice.h"
 #include "ui/payloadtext.h"
+
+#include <QRegularExpression>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,18 +40,50 @@ bool hidesOrBreaks(QChar c)
         || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
 }
 
+// Every span holds one whole mark, in order, none overlapping.
+bool spansHoldMarks(const QString &shown, const MarkSpans &marks)
+{
+    static const QRegularExpression oneMark(
+        QStringLiteral("^<(U\\+[0-9A-F]{4,6}|0x[0-9A-F]{2}|[A-Z]{2,3}[0-9]?|\\+\\d+ marks?)>$"));
+    qsizetype end = 0;
+    for (const MarkSpan &mark : marks) {
+        if (mark.start < end || mark.length <= 0 || mark.start + mark.length > shown.size())
+            return false;
+        if (!oneMark.match(QStringView(shown).sliced(mark.start, mark.length)).hasMatch())
+            return false;
+        end = mark.start + mark.length;
+    }
+    return true;
+}
+
+void check(const QByteArray &payload, const TextEncoding &encoding)
+{
+    MarkSpans marks;
+    const QString shown = logText(payload, PayloadForm::Text, encoding, LineBreaks::Break, &marks);
+    if (encoding.isUtf8() && shown.count(u'\n') != lineBreaksIn(payload))
+        std::abort();
+    for (const QChar c : shown)
+        if (hidesOrBreaks(c))
+            std::abort();
+    if (!QStringView(shown).isValidUtf16() || !spansHoldMarks(shown, marks))
+        std::abort();
+    const QString oneLine = logText(payload, PayloadForm::Text, encoding, LineBreaks::Mark, &marks);
+    if (oneLine.contains(u'\n') || !spansHoldMarks(oneLine, marks))
+        std::abort();
+    if (logText(payload, PayloadForm::Hex).size() != 3 * payload.size())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray payload(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const QString shown = logText(payload, PayloadForm::Text);
-    if (shown.count(u'\n') != lineBreaksIn(payload))
-        std::abort();
-    for (const QChar c : shown)
-        if (hidesOrBreaks(c))
-            std::abort();
-    if (logText(payload, PayloadForm::Hex).size() != 3 * payload.size())
-        std::abort();
+    if (size >= 2 && data[0] == 0xFE) {
+        const QStringList &offered = EncodingChoice::offered();
+        check(payload.sliced(2), TextEncoding::named(offered[data[1] % offered.size()]).value());
+        return 0;
+    }
+    check(payload, TextEncoding());
     return 0;
 }

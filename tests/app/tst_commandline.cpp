@@ -39,6 +39,8 @@ QString described(const StartOptions &options)
         lines << QStringLiteral("show-sent");
     if (options.hexDump)
         lines << QStringLiteral("hex-dump");
+    if (!options.encoding.isEmpty())
+        lines << QStringLiteral("encoding [%1]").arg(options.encoding);
     if (options.repeatIntervalMs)
         lines << QStringLiteral("repeat %1").arg(*options.repeatIntervalMs);
     if (options.repeatCount != 0)
@@ -112,6 +114,8 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("show-sender") << QStringList{"--show-sender"} << with([](auto &o) { o.showSender = true; });
     QTest::newRow("show-sent") << QStringList{"--show-sent"} << with([](auto &o) { o.showSent = true; });
     QTest::newRow("hex-dump implies hex-display") << QStringList{"--hex-dump"} << with([](auto &o) { o.hexDump = o.hexDisplay = true; });
+    QTest::newRow("encoding") << QStringList{"--encoding", "GB18030"} << with([](auto &o) { o.encoding = "GB18030"; });
+    QTest::newRow("encoding by another of its names") << QStringList{"--encoding=cp936"} << with([](auto &o) { o.encoding = "cp936"; });
     QTest::newRow("repeat 1") << QStringList{"--repeat", "1"} << with([](auto &o) { o.repeatIntervalMs = 1; });
     QTest::newRow("repeat an hour") << QStringList{"--repeat", "3600000"} << with([](auto &o) { o.repeatIntervalMs = 3600000; });
     QTest::newRow("repeat with count") << QStringList{"--repeat", "250", "--count", "4"} << with([](auto &o) { o.repeatIntervalMs = 250; o.repeatCount = 4; });
@@ -169,6 +173,8 @@ void TestCommandLine::badCommandLines_data()
     row("given twice, short and long", {"-l", "1", "--listen", "2"}, R"(option given twice: "--listen")");
     row("flag given twice", {"-x", "--hex-send"}, R"(option given twice: "--hex-send")");
     row("repeat and interval", {"--repeat", "5", "-i", "6"}, R"(option given twice: "-i")");
+    row("unknown encoding", {"--encoding", "klingon"}, R"(--encoding: unknown encoding: "klingon")");
+    row("empty encoding", {"--encoding", ""}, R"(--encoding: unknown encoding: "")");
     row("hex data odd", {"-x", "-d", "414"}, R"(--data: not hex pairs: "414")");
     row("hex data split pair", {"-x", "-d", "4 1"}, R"(--data: not hex pairs: "4 1")");
     row("hex data letters", {"-x", "-d", "zz"}, R"(--data: not hex pairs: "zz")");

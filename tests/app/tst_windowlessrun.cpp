@@ -24,6 +24,7 @@ class TestWindowlessRun : public QObject
 
 private slots:
     void sendAndWaitForTheAnswer();
+    void sendsAndShowsInTheEncoding();
     void silentPeerEndsAfterTheWait();
     void endsWithStatus_data();
     void endsWithStatus();
@@ -149,6 +150,27 @@ void TestWindowlessRun::sendAndWaitForTheAnswer()
     QCOMPARE(run.err(), QString());
 }
 
+// --data goes out in the encoding and the answer is read in it, each byte
+// it cannot read as a mark.
+void TestWindowlessRun::sendsAndShowsInTheEncoding()
+{
+    LoopbackPeer peer;
+    Run run({"-n", "--to", to(peer), "--encoding", "GB18030", "-d", "温度", "-w", "20000",
+             "--expect", "1"});
+    const auto asked = peer.receive(10000ms);
+    QVERIFY(asked);
+    QCOMPARE(asked->data, std::string("\xCE\xC2\xB6\xC8"));
+    QVERIFY(peer.sendTo(asked->port, "\xB6\xC8\xFF\r\n\x1b"));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QStringList lines = run.out().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lineFrom(peer.port(), 6, QStringLiteral("度<0xFF><CR><LF><ESC>"))
+                 .match(lines[0])
+                 .hasMatch(),
+             qPrintable(lines[0]));
+}
+
 void TestWindowlessRun::silentPeerEndsAfterTheWait()
 {
     LoopbackPeer peer;
@@ -177,6 +199,8 @@ void TestWindowlessRun::endsWithStatus_data()
     QTest::newRow("nothing to do") << QStringList{"-n"} << 2 << "tamseludp: --no-window: nothing to do without --listen or --data\n";
     QTest::newRow("option twice") << QStringList{"-n", "-l", "0", "-l", "0"} << 2 << "tamseludp: option given twice: \"-l\"\n";
     QTest::newRow("data not hex") << QStringList{"-n", "--to", "127.0.0.1:9", "-x", "-d", "4G"} << 2 << "tamseludp: --data: not hex pairs: \"4G\"\n";
+    QTest::newRow("unknown encoding") << QStringList{"-n", "-l", "0", "--encoding", "no-such"} << 2 << "tamseludp: --encoding: unknown encoding: \"no-such\"\n";
+    QTest::newRow("data the encoding cannot carry") << QStringList{"-n", "--to", "127.0.0.1:9", "--encoding", "ISO-8859-1", "-d", "a中"} << 2 << "tamseludp: --data: U+4E2D cannot be sent in ISO-8859-1\n";
     QTest::newRow("data file missing") << QStringList{"-n", "--to", "127.0.0.1:9", "--data-file", "/nonexistent/file"} << 2 << "tamseludp: --data-file: cannot read \"/nonexistent/file\": No such file or directory\n";
     QTest::newRow("name that does not resolve") << QStringList{"-n", "--to", "no-such-host.invalid:9", "-d", "a"} << 3 << QString();
     QTest::newRow("Qt's options ignored") << QStringList{"-n", "-platform", "xcb", "-style", "fusion", "-l", "0", "-w", "1"} << 0 << QString();

@@ -47,6 +47,7 @@ private slots:
 
     void plainStartChangesNothing();
     void optionsFillTheBoxes();
+    void encodingIsChosen();
     void listenOpensThePortAsStartDoes();
     void listenOnHeldPortShowsFailureBox();
     void repliesAndFileSendStart();
@@ -86,6 +87,17 @@ void TestWindowStart::optionsFillTheBoxes()
     expected.send = QStringLiteral("41 42\n43");
     expected.hexSend = expected.hexDisplay = true;
     QVERIFY(boxesOf(*m_form) == expected);
+}
+
+void TestWindowStart::encodingIsChosen()
+{
+    QCOMPARE(m_form->encodingChoice.encoding().name(), QStringLiteral("UTF-8"));
+    StartOptions options;
+    options.encoding = QStringLiteral("Big5");
+    const Boxes before = boxesOf(*m_form);
+    applyStartOptions(options, *m_form);
+    QCOMPARE(m_form->encodingChoice.encoding().name(), QStringLiteral("Big5"));
+    QVERIFY(boxesOf(*m_form) == before);
 }
 
 void TestWindowStart::reachOptionsSetTheFeature()
