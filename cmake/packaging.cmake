@@ -111,7 +111,7 @@ one window serves as client and server alike.")
 # Library dependencies come from dpkg-shlibdeps (package dpkg-dev), ICU's
 # runtime library (libicu72 on Debian 12) among them; the
 # rest are needed at run time but not linked: the Chinese captions need a
-# CJK font, the control pictures in the receive log need Symbola, and the
+# CJK font, symbols in the receive log that it lacks need Symbola, and the
 # window needs Qt's xcb platform plugin, and Qt's own texts (standard menus,
 # dialogs) speak Chinese through qt6-translations-l10n.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -48,7 +48,7 @@ QFont windowFont()
 }
 
 // The two text boxes show Simplified Chinese; prefer its glyph forms. Symbola
-// draws the control pictures that mark control bytes in the log.
+// draws the symbols a payload may hold that the other fonts lack.
 QFont textBoxFont()
 {
     QFont font = windowFont();

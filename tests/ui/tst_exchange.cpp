@@ -125,6 +125,7 @@ private slots:
     void sendsExactBytesInEachEncoding();
     void unencodableSendIsRefusedAndMarked();
     void encodingFromEitherMenu();
+    void repeatBeatFailsOnUnencodableText();
     void destinationForms_data();
     void destinationForms();
     void unreadablePortFailsBeforeOpening_data();
@@ -283,6 +284,23 @@ void TestExchange::unencodableSendIsRefusedAndMarked()
     QCOMPARE(m_form->sndmemo->extraSelections().size(), 1);
     QVERIFY(!m_form->unencodableMarks->marked());
     QVERIFY(!peer.receive(std::chrono::milliseconds(0)));
+}
+
+void TestExchange::repeatBeatFailsOnUnencodableText()
+{
+    m_form->encodingChoice.setEncoding(TextEncoding::named(u"Shift_JIS"_s).value());
+    LoopbackPeer peer;
+    m_form->sndmemo->setPlainText(u"\u00A5100"_s);
+    setText(m_form->rip, QStringLiteral("127.0.0.1"));
+    setText(m_form->rprt, QString::number(peer.port()));
+    BoxWatcher boxes;
+    m_form->repeatSend.start(10, 3);
+    QTRY_COMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+    QVERIFY(!m_form->repeatSend.active());
+    QVERIFY(m_form->unencodableMarks->marked());
+    QCOMPARE(m_form->IdUDPServer1.counters().sent, std::uint64_t(0));
+    QVERIFY(!peer.receive(std::chrono::milliseconds(50)));
 }
 
 void TestExchange::encodingFromEitherMenu()
