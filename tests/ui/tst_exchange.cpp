@@ -126,6 +126,7 @@ private slots:
     void unencodableSendIsRefusedAndMarked();
     void encodingFromEitherMenu();
     void repeatBeatFailsOnUnencodableText();
+    void marksFindTheirCharactersAcrossPieces();
     void destinationForms_data();
     void destinationForms();
     void unreadablePortFailsBeforeOpening_data();
@@ -301,6 +302,21 @@ void TestExchange::repeatBeatFailsOnUnencodableText()
     QVERIFY(m_form->unencodableMarks->marked());
     QCOMPARE(m_form->IdUDPServer1.counters().sent, std::uint64_t(0));
     QVERIFY(!peer.receive(std::chrono::milliseconds(50)));
+}
+
+// The box keeps long text in pieces; a mark still lands on its character.
+void TestExchange::marksFindTheirCharactersAcrossPieces()
+{
+    m_form->encodingChoice.setEncoding(TextEncoding::named(u"ISO-8859-1"_s).value());
+    const QString text = QString(5000, u'a') + u"\n"_s + QString(5000, u'b') + u"中"_s;
+    m_form->sndmemo->setPlainText(text);
+    QVERIFY(m_form->sndmemo->document()->blockCount() > 2);
+    BoxWatcher boxes;
+    sendFromWindow(QStringLiteral("127.0.0.1"), QStringLiteral("9"));
+    QCOMPARE(boxes.seen.size(), 1);
+    const QList<QTextEdit::ExtraSelection> marks = m_form->sndmemo->extraSelections();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks[0].cursor.selectedText(), u"中"_s);
 }
 
 void TestExchange::encodingFromEitherMenu()
