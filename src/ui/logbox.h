@@ -1,0 +1,44 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "ui/logfonts.h"
+
+#include <QPlainTextEdit>
+
+class LogLayout;
+
+// The receive log's box: a plain text box whose lines ReceiveLog styles
+// (hanging indents, hex dumps in a fixed-width font, marks in a colour of
+// their own; see LogLayout) and whose right-to-left isolates are for display
+// only: a copy gives the payloads' own characters. A paste keeps at most
+// MostPasted characters, so that typing into the log stays quick.
+class LogBox : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype MostPasted = 256 * 1024;
+
+    explicit LogBox(QWidget *parent = nullptr);
+
+    // The first block shown, even partly.
+    using QPlainTextEdit::firstVisibleBlock;
+
+    // Loads the fonts the log may need, on this (the GUI) thread; returns
+    // the milliseconds it took.
+    qint64 warmFonts();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void styleLayout();
+
+    LogLayout *m_layout;
+    LogFonts m_fonts;
+};
