@@ -20,6 +20,8 @@
 // xvfb-run.
 #include "ui/application.h"
 #include "ui/logbox.h"
+#include "ui/loglineformat.h"
+#include "ui/receivelog.h"
 #include "ui/payloadtext.h"
 #include "ui/sendbox.h"
 #include "countedform.h"
@@ -32,8 +34,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
@@ -58,12 +63,13 @@ void answerAndDraw(QWidget &window)
     window.repaint();
 }
 
-void report(const char *what, qint64 ms, bool hasGoal)
+void report(const char *what, qint64 ms, bool hasGoal, qint64 goal = GoalMs)
 {
-    const bool over = hasGoal && ms > GoalMs;
+    const bool over = hasGoal && ms > goal;
     missedGoal = missedGoal || over;
     std::printf("%-52s %7lld ms%s\n", what, static_cast<long long>(ms),
-                hasGoal ? (over ? "  OVER 1 s" : "") : "  (no goal)");
+                hasGoal ? (over ? (goal == GoalMs ? "  OVER 1 s" : "  OVER 250 ms") : "")
+                        : "  (no goal)");
     std::fflush(stdout);
 }
 
@@ -94,6 +100,12 @@ QString shortLines(qsizetype size)
 void paste(QWidget *target, const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+}
+
+// The text waits on the clipboard, as another program put it there.
+void pasteFromClipboard(QWidget *target)
+{
     QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
 }
 
@@ -184,12 +196,12 @@ void reportBox(const char *box, const char *step, qint64 ms)
 // cursor (a repaint of the box).
 void benchBox(TForm1 &form, QWidget *box, const char *name)
 {
-    const QString text = words(5 * MB);
+    QGuiApplication::clipboard()->setText(words(5 * MB));
     box->setFocus();
     answerAndDraw(form);
     QElapsedTimer clock;
     clock.start();
-    paste(box, text);
+    pasteFromClipboard(box);
     answerAndDraw(form);
     reportBox(name, "paste 5 MB", clock.elapsed());
     clock.restart();
@@ -234,12 +246,96 @@ qint64 layOutLog(TForm1 &form, const QString &line, int count)
     return clock.elapsed();
 }
 
+// Entries of 8192 characters with an arrival time, three lines and two marks
+// each, as a flood of long text datagrams brings them.
+QList<LogEntry> floodEntries(int count)
+{
+    QList<LogEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const QString line = QStringLiteral("12:34:56.789012 ") + words(2720) + u'\n'
+            + LogLineFormat::ContinuationMark + QStringLiteral("<0xFF>") + words(2720) + u'\n'
+            + LogLineFormat::ContinuationMark + words(2700) + QStringLiteral("<U+200B>");
+        entries.append({line, true, false, {{2741, 6}, {line.size() - 8, 8}}});
+    }
+    return entries;
+}
+
+// Writes 20 batches of the log's size into box and draws it after each; the
+// longest batch.
+qint64 longestWrite(QPlainTextEdit &box, bool styled)
+{
+    ReceiveLog log(&box);
+    const QList<LogEntry> entries = floodEntries(int(ReceiveLog::BatchCharacters / 8192));
+    qint64 longest = 0;
+    for (int batch = 0; batch < 20; ++batch) {
+        QElapsedTimer clock;
+        clock.start();
+        for (const LogEntry &entry : entries)
+            styled ? log.append(entry) : log.append(entry.text);
+        log.flush();
+        answerAndDraw(box);
+        longest = std::max(longest, clock.elapsed());
+    }
+    return longest;
+}
+
+// The same batches in a box that lays out all it holds, each line with a
+// hanging indent.
+qint64 longestFullLayoutWrite(TForm1 &form)
+{
+    QTextEdit box;
+    box.setFont(form.revmemo->font());
+    box.resize(form.revmemo->size());
+    box.show();
+    QTextBlockFormat hanging;
+    const qreal indent = box.fontMetrics().horizontalAdvance(LogLineFormat::ContinuationMark);
+    hanging.setLeftMargin(indent);
+    hanging.setTextIndent(-indent);
+    QStringList lines;
+    for (const LogEntry &entry : floodEntries(int(ReceiveLog::BatchCharacters / 8192)))
+        lines << entry.text;
+    const QString batchText = lines.join(u'\n') + u'\n';
+    qint64 longest = 0;
+    for (int batch = 0; batch < 20; ++batch) {
+        QElapsedTimer clock;
+        clock.start();
+        QTextCursor end(box.document());
+        end.movePosition(QTextCursor::End);
+        const int from = end.position();
+        end.insertText(batchText);
+        end.setPosition(from);
+        end.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        end.setBlockFormat(hanging);
+        answerAndDraw(box);
+        longest = std::max(longest, clock.elapsed());
+    }
+    return longest;
+}
+
+// What drawing the log's lines as it does costs under a flood of long text
+// datagrams: batches of 256 KB, against the plain box it replaced and a box
+// that lays out everything (block indents).
+void benchLogWrites(TForm1 &form)
+{
+    QPlainTextEdit plain;
+    plain.setFont(form.revmemo->font());
+    plain.resize(form.revmemo->size());
+    plain.show();
+    report("log flood: 256 KB batch, plain box and text", longestWrite(plain, false), false);
+    LogBox box;
+    box.setFont(form.revmemo->font());
+    box.resize(form.revmemo->size());
+    box.show();
+    report("log flood: 256 KB batch, indents, marks", longestWrite(box, true), true, BoxGoalMs);
+    report("log flood: 256 KB batch, full layout (QTextEdit)", longestFullLayoutWrite(form), false);
+}
+
 // The first lines of every script the log may show, after the fonts were
 // loaded at start.
 void benchScripts(TForm1 &form)
 {
     report("log: 50 lines of every script, after the warm-up",
-           layOutLog(form, LogFonts::everyScript(), 50), false);
+           layOutLog(form, LogFonts::everyScript(1000).join(QString()), 50), false);
 }
 
 void benchMarks(TForm1 &form)
@@ -271,6 +367,14 @@ int main(int argc, char *argv[])
         font.setFamilies(LogFonts::textFamilies(font.families()));
         box.setFont(font);
         report("start: loading the log's fonts", box.warmFonts(), false);
+        qint64 longest = 0;
+        qint64 total = 0;
+        for (qint64 ms = box.warmNextSlice(); ms >= 0; ms = box.warmNextSlice()) {
+            longest = std::max(longest, ms);
+            total += ms;
+        }
+        report("after start: every other script, all slices", total, false);
+        report("after start: every other script, longest slice", longest, true, BoxGoalMs);
     }
     CountedForm form;
     if (!QTest::qWaitForWindowExposed(&form))
@@ -287,6 +391,7 @@ int main(int argc, char *argv[])
     report("send 5 MB: until the failure box", sendUntilFailureBox(form), true);
 
     benchBoxes(form);
+    benchLogWrites(form);
     benchScripts(form);
     benchMarks(form);
 

@@ -26,9 +26,13 @@ public:
     // The first block shown, even partly.
     using QPlainTextEdit::firstVisibleBlock;
 
-    // Loads the fonts the log may need, on this (the GUI) thread; returns
-    // the milliseconds it took.
+    // Loads the fonts the log needs, on this (the GUI) thread, and returns
+    // the milliseconds it took; then, a slice at a time while the event loop
+    // runs, those of every other script.
     qint64 warmFonts();
+    // Loads the fonts of the next slice of scripts; returns the milliseconds
+    // it took, or -1 once all are loaded.
+    qint64 warmNextSlice();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -37,8 +41,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A script no installed font covers has Qt look through every font, so
+    // one script makes a slice.
+    static constexpr int ScriptsPerSlice = 1;
+
     void styleLayout();
+    void warmInTurn();
 
     LogLayout *m_layout;
     LogFonts m_fonts;
+    QStringList m_coldScripts;
 };

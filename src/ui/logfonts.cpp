@@ -33,6 +33,14 @@ bool drawable(char32_t code)
     }
 }
 
+QtMessageHandler forwardedTo = nullptr;
+
+void withoutShapingNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains(QLatin1String("OpenType support missing")))
+        forwardedTo(type, context, message);
+}
+
 } // namespace
 
 QStringList LogFonts::textFamilies(const QStringList &windowFamilies)
@@ -63,34 +71,50 @@ QStringList LogFonts::dumpFamilies()
     return families;
 }
 
-QString LogFonts::everyScript()
+QString LogFonts::neededScripts()
 {
-    QString sample;
+    // Latin, Chinese, the arrows of prefixes and continuation lines, control
+    // pictures, Hebrew, Arabic, Syriac, Thaana.
+    return QStringLiteral("Aa0 \u4e2d\u6587 \u2190\u2192\u21b3 \u2400\u241b\u2421 \u05d0 \u0627 "
+                          "\u0710 \u0780");
+}
+
+QStringList LogFonts::everyScript(int perSlice)
+{
+    QStringList slices(1);
     QList<bool> seen(QChar::ScriptCount, false);
-    // The symbols of the Common script that the log's own marks use.
-    sample += QStringLiteral("\u2190\u2192\u21b3\u2400\u241b\u2421 ");
     seen[QChar::Script_Common] = seen[QChar::Script_Inherited] = seen[QChar::Script_Unknown] = true;
+    int inSlice = 0;
     for (char32_t code = 0x20; code < 0x40000; ++code) {
         const QChar::Script script = QChar::script(code);
         if (seen[script] || !drawable(code))
             continue;
         seen[script] = true;
-        sample += QStringView(QChar::fromUcs4(code));
-        sample += u' ';
+        if (inSlice == perSlice) {
+            slices.append(QString());
+            inSlice = 0;
+        }
+        slices.last() += QStringView(QChar::fromUcs4(code));
+        slices.last() += u' ';
+        ++inSlice;
     }
-    return sample;
+    return slices;
 }
 
 qint64 LogFonts::warm(const QFont &font, const QString &sample)
 {
     QElapsedTimer clock;
     clock.start();
+    // Qt tells of each installed font that lacks the shaping tables of a
+    // script; the log finds out the same when such a line first arrives.
+    forwardedTo = qInstallMessageHandler(withoutShapingNotes);
     QTextLayout layout(sample, font);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
     // Shaping looks up every glyph, in a fallback font where need be.
     layout.glyphRuns();
+    qInstallMessageHandler(forwardedTo);
     m_warm.append(font);
     return clock.elapsed();
 }

@@ -20,8 +20,11 @@ public:
     static QStringList textFamilies(const QStringList &windowFamilies);
     // A fixed-width family for hex dump lines.
     static QStringList dumpFamilies();
-    // Characters of every script the log may show, one of each.
-    static QString everyScript();
+    // Characters of the scripts the families above are there for.
+    static QString neededScripts();
+    // Characters of every script the log may show, one of each, in slices
+    // of about perSlice scripts.
+    static QStringList everyScript(int perSlice);
 
     // Loads what font draws sample, and keeps it loaded while this lives.
     // Returns the milliseconds it took.

@@ -7,6 +7,7 @@
 #include "ui/boxinteger.h"
 #include "ui/featuremenu.h"
 #include "ui/logbox.h"
+#include "ui/pastecap.h"
 #include "ui/payloadtext.h"
 #include "ui/peerentry.h"
 #include "ui/receiveview.h"
@@ -216,6 +217,9 @@ TForm1::TForm1(QWidget *parent)
     CheckBox2 = makeCheckBox(Panel3, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
 
     m_received = new ReceiveView(revmemo, ListBox1, this);
+    auto *pasteCap = new PasteCap(this);
+    for (QLineEdit *edit : {rip, rprt, locip, locprt})
+        pasteCap->watch(edit);
     statisticsStrip = new StatisticsStrip(statistics, this);
     statistics.addNote([this] { return repeatSend.progressNote(); });
     statistics.addNote([this] { return sendFile.progressNote(); });
@@ -482,6 +486,8 @@ QMenu *TForm1::makeMenu(MenuHost host, QWidget *owner)
         : host == MenuHost::SendBox            ? sndmemo->createStandardContextMenu()
         : edit                                 ? edit->createStandardContextMenu()
                                                : new QMenu(this);
+    if (edit)
+        PasteCap::capMenu(menu, edit);
     addFeatureEntries(menu, m_features, host, this, failures);
     return menu;
 }

@@ -7,12 +7,15 @@
 #include "ui/loglayout.h"
 #include "ui/loglineformat.h"
 #include "ui/logsaver.h"
+#include "ui/pastecap.h"
 #include "ui/receivelog.h"
 
 #include "net/socketaddress.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -315,9 +318,51 @@ private slots:
         QCOMPARE(fixture.box.document()->characterCount() - 1, LogBox::MostPasted);
     }
 
+    void editBoxPasteKeepsWhatFits_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+
+        // clang-format off
+        QTest::newRow("key, empty box") << false << "" << "0123456789";
+        QTest::newRow("key, text selected") << false << "abcdefgh" << "ab01234567";
+        QTest::newRow("menu, empty box") << true << "" << "0123456789";
+        // clang-format on
+    }
+
+    void editBoxPasteKeepsWhatFits()
+    {
+        QFETCH(bool, byMenu);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QLineEdit edit(before);
+        edit.setMaxLength(10);
+        if (!before.isEmpty())
+            edit.setSelection(2, int(before.size()) - 2);
+        PasteCap cap;
+        cap.watch(&edit);
+        QGuiApplication::clipboard()->setText(QStringLiteral("0123456789ABCDEF"));
+        if (byMenu) {
+            std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+            PasteCap::capMenu(menu.get(), &edit);
+            const QList<QAction *> actions = menu->actions();
+            const QString key =
+                QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            const auto paste = std::find_if(actions.begin(), actions.end(), [&](QAction *action) {
+                return action->text().endsWith(u'\t' + key);
+            });
+            QVERIFY(paste != actions.end());
+            (*paste)->trigger();
+        } else {
+            QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(edit.text(), after);
+    }
+
     void fontsAreWarmedWithEveryScript()
     {
-        const QString sample = LogFonts::everyScript();
+        const QString sample = LogFonts::everyScript(1000).join(QString());
         QVERIFY(sample.contains(QStringLiteral("\u0710"))); // Syriac
         QVERIFY(sample.contains(QStringLiteral("\u0780"))); // Thaana
         QVERIFY(sample.contains(QStringLiteral("\u21b3")));
