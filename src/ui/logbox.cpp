@@ -32,7 +32,7 @@ qint64 LogBox::warmFonts()
     const qint64 ms = m_fonts.warm(font(), LogFonts::neededScripts())
         + m_fonts.warm(dump, QStringLiteral("0123456789ABCDEF |.~"));
     m_coldScripts = LogFonts::everyScript(ScriptsPerSlice);
-    QTimer::singleShot(0, this, &LogBox::warmInTurn);
+    QTimer::singleShot(SliceIntervalMs, this, &LogBox::warmInTurn);
     return ms;
 }
 
@@ -46,7 +46,7 @@ qint64 LogBox::warmNextSlice()
 void LogBox::warmInTurn()
 {
     if (warmNextSlice() >= 0)
-        QTimer::singleShot(0, this, &LogBox::warmInTurn);
+        QTimer::singleShot(SliceIntervalMs, this, &LogBox::warmInTurn);
 }
 
 void LogBox::changeEvent(QEvent *event)

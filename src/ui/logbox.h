@@ -44,6 +44,8 @@ private:
     // A script no installed font covers has Qt look through every font, so
     // one script makes a slice.
     static constexpr int ScriptsPerSlice = 1;
+    // Slices leave the window most of its time while it starts.
+    static constexpr int SliceIntervalMs = 10;
 
     void styleLayout();
     void warmInTurn();

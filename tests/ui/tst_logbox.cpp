@@ -365,7 +365,7 @@ private slots:
         const QString sample = LogFonts::everyScript(1000).join(QString());
         QVERIFY(sample.contains(QStringLiteral("\u0710"))); // Syriac
         QVERIFY(sample.contains(QStringLiteral("\u0780"))); // Thaana
-        QVERIFY(sample.contains(QStringLiteral("\u21b3")));
+        QVERIFY(LogFonts::neededScripts().contains(QStringLiteral("\u21b3")));
         const QStringList families = LogFonts::textFamilies({QStringLiteral("MS Sans Serif")});
         QCOMPARE(families.first(), QStringLiteral("MS Sans Serif"));
         QVERIFY(!LogFonts::dumpFamilies().isEmpty());
