@@ -7,13 +7,21 @@
 // deleting it all, and after 发送, which must end in the failure box at once. Exits non-zero when any of
 // these takes more than a second.
 //
-// It also prints, without a goal, what a paste into an edit box (对方IP)
-// costs, and what a log line made of one letter and thousands of combining
-// marks costs to lay out as it arrives and as the log shows it.
+// A paste of 5 MB into each of the four edit boxes and into the receive log,
+// then a key typed and a cursor blink there, must each leave the window
+// answering within 250 ms and the process under 250 MB.
+//
+// It also prints, without a goal, what loading the log's fonts costs at
+// start, what the first lines of every script cost after it, and what a log
+// line made of one letter and thousands of combining marks costs to lay out
+// as it arrives and as the log shows it.
 //
 // Runs headless (QT_QPA_PLATFORM=offscreen) or on a display, e.g. under
 // xvfb-run.
 #include "ui/application.h"
+#include "ui/logbox.h"
+#include "ui/loglineformat.h"
+#include "ui/receivelog.h"
 #include "ui/payloadtext.h"
 #include "ui/sendbox.h"
 #include "countedform.h"
@@ -26,13 +34,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 GoalMs = 1000;
+constexpr qint64 BoxGoalMs = 250;
+constexpr qint64 GoalMB = 250;
 constexpr qsizetype MB = 1024 * 1024;
 
 bool missedGoal = false;
@@ -48,12 +63,13 @@ void answerAndDraw(QWidget &window)
     window.repaint();
 }
 
-void report(const char *what, qint64 ms, bool hasGoal)
+void report(const char *what, qint64 ms, bool hasGoal, qint64 goal = GoalMs)
 {
-    const bool over = hasGoal && ms > GoalMs;
+    const bool over = hasGoal && ms > goal;
     missedGoal = missedGoal || over;
     std::printf("%-52s %7lld ms%s\n", what, static_cast<long long>(ms),
-                hasGoal ? (over ? "  OVER 1 s" : "") : "  (no goal)");
+                hasGoal ? (over ? (goal == GoalMs ? "  OVER 1 s" : "  OVER 250 ms") : "")
+                        : "  (no goal)");
     std::fflush(stdout);
 }
 
@@ -84,6 +100,12 @@ QString shortLines(qsizetype size)
 void paste(QWidget *target, const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+}
+
+// The text waits on the clipboard, as another program put it there.
+void pasteFromClipboard(QWidget *target)
+{
     QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
 }
 
@@ -145,25 +167,65 @@ void benchSendBox(TForm1 &form, const char *shape, QString (*make)(qsizetype), q
     paste(form.sndmemo, text);
 }
 
-void benchEditBox(TForm1 &form, qsizetype size)
+qint64 residentMB()
 {
-    const QString text = words(size);
-    form.rip->clear();
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    long resident = 0;
+    if (statm) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return qint64(resident) * sysconf(_SC_PAGESIZE) / MB;
+}
+
+void reportBox(const char *box, const char *step, qint64 ms)
+{
+    const qint64 mb = residentMB();
+    const bool over = ms > BoxGoalMs || mb > GoalMB;
+    missedGoal = missedGoal || over;
+    char what[96];
+    std::snprintf(what, sizeof what, "%s: %s", box, step);
+    std::printf("%-52s %7lld ms %5lld MB%s\n", what, static_cast<long long>(ms),
+                static_cast<long long>(mb), over ? "  OVER 250 ms or 250 MB" : "");
+    std::fflush(stdout);
+}
+
+// A paste of 5 MB into a box, one key typed after it, and a blink of the
+// cursor (a repaint of the box).
+void benchBox(TForm1 &form, QWidget *box, const char *name)
+{
+    QGuiApplication::clipboard()->setText(words(5 * MB));
+    box->setFocus();
     answerAndDraw(form);
     QElapsedTimer clock;
     clock.start();
-    paste(form.rip, text);
+    pasteFromClipboard(box);
     answerAndDraw(form);
-    char what[96];
-    std::snprintf(what, sizeof what, "edit box: paste %lld MB", static_cast<long long>(size / MB));
-    report(what, clock.elapsed(), false);
+    reportBox(name, "paste 5 MB", clock.elapsed());
     clock.restart();
-    QTest::keyClick(form.rip, Qt::Key_X);
+    QTest::keyClick(box, Qt::Key_X);
     answerAndDraw(form);
-    std::snprintf(what, sizeof what, "edit box: one key more after %lld MB",
-                  static_cast<long long>(size / MB));
-    report(what, clock.elapsed(), false);
-    form.rip->setText(QStringLiteral("127.0.0.1"));
+    reportBox(name, "one key more", clock.elapsed());
+    clock.restart();
+    auto *area = qobject_cast<QAbstractScrollArea *>(box);
+    (area ? area->viewport() : box)->repaint();
+    reportBox(name, "a cursor blink", clock.elapsed());
+}
+
+void benchBoxes(TForm1 &form)
+{
+    const std::pair<QWidget *, const char *> boxes[] = {{form.rip, "对方IP"},
+                                                        {form.rprt, "对方端口"},
+                                                        {form.locip, "本地IP"},
+                                                        {form.locprt, "本地端口"},
+                                                        {form.revmemo, "receive log"}};
+    for (const auto &[box, name] : boxes)
+        benchBox(form, box, name);
+    for (QLineEdit *edit : {form.rip, form.rprt, form.locip, form.locprt})
+        edit->clear();
+    form.revmemo->clear();
 }
 
 // Lays out a log of `count` lines of text in a box like the window's.
@@ -182,6 +244,98 @@ qint64 layOutLog(TForm1 &form, const QString &line, int count)
     box.moveCursor(QTextCursor::End);
     answerAndDraw(box);
     return clock.elapsed();
+}
+
+// Entries of 8192 characters with an arrival time, three lines and two marks
+// each, as a flood of long text datagrams brings them.
+QList<LogEntry> floodEntries(int count)
+{
+    QList<LogEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const QString line = QStringLiteral("12:34:56.789012 ") + words(2720) + u'\n'
+            + LogLineFormat::ContinuationMark + QStringLiteral("<0xFF>") + words(2720) + u'\n'
+            + LogLineFormat::ContinuationMark + words(2700) + QStringLiteral("<U+200B>");
+        entries.append({line, true, false, {{2741, 6}, {line.size() - 8, 8}}});
+    }
+    return entries;
+}
+
+// Writes 20 batches of the log's size into box and draws it after each; the
+// longest batch.
+qint64 longestWrite(QPlainTextEdit &box, bool styled)
+{
+    ReceiveLog log(&box);
+    const QList<LogEntry> entries = floodEntries(int(ReceiveLog::BatchCharacters / 8192));
+    qint64 longest = 0;
+    for (int batch = 0; batch < 20; ++batch) {
+        QElapsedTimer clock;
+        clock.start();
+        for (const LogEntry &entry : entries)
+            styled ? log.append(entry) : log.append(entry.text);
+        log.flush();
+        answerAndDraw(box);
+        longest = std::max(longest, clock.elapsed());
+    }
+    return longest;
+}
+
+// The same batches in a box that lays out all it holds, each line with a
+// hanging indent.
+qint64 longestFullLayoutWrite(TForm1 &form)
+{
+    QTextEdit box;
+    box.setFont(form.revmemo->font());
+    box.resize(form.revmemo->size());
+    box.show();
+    QTextBlockFormat hanging;
+    const qreal indent = box.fontMetrics().horizontalAdvance(LogLineFormat::ContinuationMark);
+    hanging.setLeftMargin(indent);
+    hanging.setTextIndent(-indent);
+    QStringList lines;
+    for (const LogEntry &entry : floodEntries(int(ReceiveLog::BatchCharacters / 8192)))
+        lines << entry.text;
+    const QString batchText = lines.join(u'\n') + u'\n';
+    qint64 longest = 0;
+    for (int batch = 0; batch < 20; ++batch) {
+        QElapsedTimer clock;
+        clock.start();
+        QTextCursor end(box.document());
+        end.movePosition(QTextCursor::End);
+        const int from = end.position();
+        end.insertText(batchText);
+        end.setPosition(from);
+        end.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        end.setBlockFormat(hanging);
+        answerAndDraw(box);
+        longest = std::max(longest, clock.elapsed());
+    }
+    return longest;
+}
+
+// What drawing the log's lines as it does costs under a flood of long text
+// datagrams: batches of 256 KB, against the plain box it replaced and a box
+// that lays out everything (block indents).
+void benchLogWrites(TForm1 &form)
+{
+    QPlainTextEdit plain;
+    plain.setFont(form.revmemo->font());
+    plain.resize(form.revmemo->size());
+    plain.show();
+    report("log flood: 256 KB batch, plain box and text", longestWrite(plain, false), false);
+    LogBox box;
+    box.setFont(form.revmemo->font());
+    box.resize(form.revmemo->size());
+    box.show();
+    report("log flood: 256 KB batch, indents, marks", longestWrite(box, true), true, BoxGoalMs);
+    report("log flood: 256 KB batch, full layout (QTextEdit)", longestFullLayoutWrite(form), false);
+}
+
+// The first lines of every script the log may show, after the fonts were
+// loaded at start.
+void benchScripts(TForm1 &form)
+{
+    report("log: 50 lines of every script, after the warm-up",
+           layOutLog(form, LogFonts::everyScript(1000).join(QString()), 50), false);
 }
 
 void benchMarks(TForm1 &form)
@@ -206,6 +360,22 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
+    {
+        // What the window's start spends on loading the log's fonts.
+        LogBox box;
+        QFont font = box.font();
+        font.setFamilies(LogFonts::textFamilies(font.families()));
+        box.setFont(font);
+        report("start: loading the log's fonts", box.warmFonts(), false);
+        qint64 longest = 0;
+        qint64 total = 0;
+        for (qint64 ms = box.warmNextSlice(); ms >= 0; ms = box.warmNextSlice()) {
+            longest = std::max(longest, ms);
+            total += ms;
+        }
+        report("after start: every other script, all slices", total, false);
+        report("after start: every other script, longest slice", longest, true, BoxGoalMs);
+    }
     CountedForm form;
     if (!QTest::qWaitForWindowExposed(&form))
         return 2;
@@ -220,10 +390,11 @@ int main(int argc, char *argv[])
     form.rip->setText(QStringLiteral("127.0.0.1"));
     report("send 5 MB: until the failure box", sendUntilFailureBox(form), true);
 
-    for (const qsizetype size : {1 * MB, 5 * MB})
-        benchEditBox(form, size);
+    benchBoxes(form);
+    benchLogWrites(form);
+    benchScripts(form);
     benchMarks(form);
 
-    std::printf(missedGoal ? "goal missed\n" : "all within 1 s\n");
+    std::printf(missedGoal ? "goal missed\n" : "all within their goals\n");
     return missedGoal ? 1 : 0;
 }

@@ -8,8 +8,8 @@
 
 EncodingChoice::EncodingChoice(LogLineFormat &format, PayloadEncoder &encoder)
 {
-    format.setBody([this](const QByteArray &payload, PayloadForm form) {
-        return logText(payload, form, m_encoding);
+    format.setBody([this](const QByteArray &payload, PayloadForm form, MarkSpans *marks) {
+        return logText(payload, form, m_encoding, LineBreaks::Break, marks);
     });
     encoder.setRule([this](const QString &text, PayloadForm form) {
         return sendPayload(text, form, m_encoding);

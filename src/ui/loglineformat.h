@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "ui/logentry.h"
 #include "ui/logrecord.h"
 #include "ui/payloadtext.h"
 
@@ -30,20 +31,28 @@ public:
     // A prefix is empty while its feature is off.
     using Prefix = std::function<QString(const LogRecord &)>;
     using Body = std::function<QString(const QByteArray &payload, PayloadForm form)>;
+    // A body that also tells where its marks lie.
+    using MarkedBody =
+        std::function<QString(const QByteArray &payload, PayloadForm form, MarkSpans *marks)>;
 
     LogLineFormat();
 
     void addPrefix(Prefix prefix);
     // Replaces how the payload itself is shown; logText unless set.
     void setBody(Body body);
+    void setBody(MarkedBody body);
     // While dumped() holds, payloads show as hexDump lines instead of the body.
     void setDump(std::function<bool()> dumped);
 
+    // The entry's text and how it is drawn; its marks are where the body's
+    // marks moved to.
+    LogEntry entry(const LogRecord &record, PayloadForm form) const;
+    LogEntry entry(const net::ReceivedDatagram &datagram, PayloadForm form) const;
     QString line(const LogRecord &record, PayloadForm form) const;
     QString line(const net::ReceivedDatagram &datagram, PayloadForm form) const;
 
 private:
     QList<Prefix> m_prefixes;
-    Body m_body;
+    MarkedBody m_body;
     std::function<bool()> m_dumped;
 };

@@ -3,6 +3,8 @@
 
 #include "ui/logsaver.h"
 
+#include "ui/bidiisolates.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -57,8 +59,10 @@ void LogSaver::save(const QString &path) const
     QSaveFile file(regularFileAt(path));
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot open the log file");
-    // The raw text keeps no-break spaces; only its block ends become line feeds.
-    QString text = m_logText();
+    // The raw text keeps no-break spaces; only its block ends become line
+    // feeds. The payloads' own characters are saved, without the isolates
+    // that only keep their lines in order on screen.
+    QString text = withoutIsolates(m_logText());
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     file.write((logHeading(QDateTime::currentDateTime()) + u'\n' + text).toUtf8());
     if (!file.commit())

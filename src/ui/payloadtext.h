@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "ui/markspan.h"
 #include "ui/textencoding.h"
 
 #include <QByteArray>
@@ -27,16 +28,6 @@ QByteArray sendPayload(const QString &sendBoxText, PayloadForm form,
 // How many combining marks one character shows in a log line; the rest of a
 // longer run is counted in a note instead (see logText).
 inline constexpr int MostMarksShown = 8;
-
-// Where a mark lies in a text that logText returned.
-struct MarkSpan
-{
-    qsizetype start;
-    qsizetype length;
-
-    friend bool operator==(const MarkSpan &, const MarkSpan &) = default;
-};
-using MarkSpans = QList<MarkSpan>;
 
 // Whether the payload's line breaks break the shown text or show as marks.
 enum class LineBreaks { Break, Mark };

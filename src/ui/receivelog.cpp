@@ -3,7 +3,11 @@
 
 #include "ui/receivelog.h"
 
+#include "ui/bidiisolates.h"
 #include "ui/follownewest.h"
+#include "ui/linestyle.h"
+#include "ui/loglayout.h"
+#include "ui/loglineformat.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -20,8 +24,15 @@ ReceiveLog::ReceiveLog(QPlainTextEdit *box)
 
 void ReceiveLog::append(const QString &entry, bool counted)
 {
+    append(LogEntry{entry, false, false, {}}, counted);
+}
+
+void ReceiveLog::append(const LogEntry &logEntry, bool counted)
+{
+    const QString &entry = logEntry.text;
     const qsizetype lines = entry.count(QLatin1Char('\n')) + 1;
-    m_pending.push_back({entry, lines, counted});
+    m_pending.push_back(
+        {entry, lines, counted, logEntry.prefixed, logEntry.dumped, logEntry.marks});
     m_pendingLines += lines;
     m_pendingCharacters += entry.size() + 1;
     // Entries beyond what the box keeps would be cut on arrival anyway.
@@ -60,26 +71,63 @@ void ReceiveLog::write(qsizetype maxCharacters)
     const bool lastLineEmpty = document->lastBlock().length() <= 1;
     QString joined;
     joined.reserve(std::min(m_pendingCharacters, maxCharacters + 64 * 1024) + 1);
+    QList<Written> written;
     bool breakFirst = !lastLineEmpty;
-    qint64 written = 0;
     qint64 counted = 0;
-    while (!m_pending.empty() && (written == 0 || joined.size() < maxCharacters)) {
+    while (!m_pending.empty() && (written.isEmpty() || joined.size() < maxCharacters)) {
         if (breakFirst)
             joined += QLatin1Char('\n');
-        joined += m_pending.front().text;
+        Entry &entry = m_pending.front();
+        const qsizetype start = joined.size();
+        joined += isolateRightToLeft(entry.text, &entry.marks);
+        written.append(
+            {start, joined.size(), entry.prefixed, entry.dumped, std::move(entry.marks)});
         breakFirst = true;
-        counted += m_pending.front().counted ? 1 : 0;
+        counted += entry.counted ? 1 : 0;
         dropOldestPending();
-        ++written;
     }
     if (lastLineEmpty)
         joined += QLatin1Char('\n');
     QTextCursor end(document);
     end.movePosition(QTextCursor::End);
+    const int at = end.position();
     end.insertText(joined);
+    style(joined, at, written);
     m_shownEntries += counted;
 
     follow.removedAbove(trimIfFull());
+}
+
+// Gives the lines just written (joined, now at document position at) what
+// their entries ask for beyond their text; see LogLayout.
+void ReceiveLog::style(const QString &joined, int at, const QList<Written> &written)
+{
+    QTextDocument *document = m_box->document();
+    for (const Written &entry : written) {
+        if (!entry.prefixed && !entry.dumped && entry.marks.isEmpty())
+            continue;
+        QTextBlock block = document->findBlock(at + int(entry.start));
+        auto mark = entry.marks.cbegin();
+        bool firstLine = true;
+        for (qsizetype lineStart = entry.start; lineStart <= entry.end && block.isValid();
+             block = block.next(), firstLine = false) {
+            qsizetype lineEnd = joined.indexOf(QLatin1Char('\n'), lineStart);
+            lineEnd = lineEnd < 0 || lineEnd > entry.end ? entry.end : lineEnd;
+            if (entry.prefixed)
+                block.setUserState(LogLayout::HangingIndent);
+            const bool dumpLine = entry.dumped && (!firstLine || !entry.prefixed);
+            MarkSpans marks;
+            for (; mark != entry.marks.cend() && mark->start < lineEnd - entry.start; ++mark)
+                marks.append({mark->start - (lineStart - entry.start), mark->length});
+            if (dumpLine || !marks.isEmpty()) {
+                const qsizetype dumpFrom = !dumpLine ? -1
+                    : entry.prefixed                 ? LogLineFormat::ContinuationMark.size()
+                                                     : 0;
+                block.setUserData(new LineStyle(dumpFrom, std::move(marks)));
+            }
+            lineStart = lineEnd + 1;
+        }
+    }
 }
 
 void ReceiveLog::clear()
@@ -93,7 +141,8 @@ void ReceiveLog::clear()
 // Trimming a document line by line from the front costs tens of
 // microseconds a line, so the log grows by a batch past its caps and is then
 // cut back in one go: one removal of everything before the first kept line,
-// in a single edit block. Returns the number of lines removed.
+// in a single edit block. Returns the number of rows removed, as the scroll
+// bar counts them.
 int ReceiveLog::trimIfFull()
 {
     QTextDocument *document = m_box->document();
@@ -110,17 +159,15 @@ int ReceiveLog::trimIfFull()
             ? straddling.position()
             : straddling.next().position();
     }
-    const int removedLines = document->findBlock(from).blockNumber();
-    const int cursor = m_box->textCursor().position();
+    // The scroll bar counts rows, a wrapped line as many as it shows.
+    const int removedRows = document->findBlock(from).firstLineNumber();
 
+    // The box's own cursor, and with it the user's selection, moves with
+    // the text it is in; what was cut takes it to the start.
     QTextCursor removal(document);
     removal.beginEditBlock();
     removal.setPosition(from, QTextCursor::KeepAnchor);
     removal.removeSelectedText();
     removal.endEditBlock();
-
-    QTextCursor restored(document);
-    restored.setPosition(std::clamp(cursor - from, 0, document->characterCount() - 1));
-    m_box->setTextCursor(restored);
-    return removedLines;
+    return removedRows;
 }

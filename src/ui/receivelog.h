@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "ui/logentry.h"
+
 #include <QString>
 
 #include <deque>
@@ -31,6 +33,8 @@ public:
     // The entry goes after everything the log holds, on a line of its own.
     // Only counted entries (received datagrams) count as shown.
     void append(const QString &entry, bool counted = true);
+    // The same with what the box needs to draw it.
+    void append(const LogEntry &entry, bool counted = true);
     // Writes the waiting entries into the box now.
     void flush();
     // Writes the oldest waiting entries, about one batch of characters (at
@@ -50,10 +54,23 @@ private:
         QString text;
         qsizetype lines;
         bool counted;
+        bool prefixed = false;
+        bool dumped = false;
+        MarkSpans marks;
+    };
+    // Where an entry went in the text of one write.
+    struct Written
+    {
+        qsizetype start;
+        qsizetype end;
+        bool prefixed;
+        bool dumped;
+        MarkSpans marks;
     };
 
     void dropOldestPending();
     void write(qsizetype maxCharacters);
+    void style(const QString &text, int at, const QList<Written> &written);
     int trimIfFull();
 
     QPlainTextEdit *m_box;

@@ -33,6 +33,12 @@ void ReceiveView::addLine(const QString &line, bool counted)
     startBatch();
 }
 
+void ReceiveView::addEntry(const LogEntry &entry, bool counted)
+{
+    m_log.append(entry, counted);
+    startBatch();
+}
+
 void ReceiveView::startBatch()
 {
     if (!m_batch.isActive())

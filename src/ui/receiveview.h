@@ -30,6 +30,7 @@ public:
     void addPeer(const QString &entry);
     // A line of a received datagram, or (not counted) of a sent one.
     void addLine(const QString &line, bool counted = true);
+    void addEntry(const LogEntry &entry, bool counted = true);
 
     // True while the view itself changes the list, so that a selection moved
     // by removed rows is not taken for the user's pick.

@@ -7,7 +7,7 @@
 #include "ui/udpendpoint.h"
 
 SentLines::SentLines(UdpEndpoint &endpoint, const LogLineFormat &format,
-                     std::function<PayloadForm()> form, std::function<void(const QString &)> show,
+                     std::function<PayloadForm()> form, std::function<void(const LogEntry &)> show,
                      QObject *parent)
     : QObject(parent)
     , m_format(format)
@@ -24,7 +24,7 @@ void SentLines::log(std::string_view payload, const net::SocketAddress &destinat
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     m_show(
-        m_format.line(LogRecord{LogRecord::Direction::Sent, payload, destination, now}, m_form()));
+        m_format.entry(LogRecord{LogRecord::Direction::Sent, payload, destination, now}, m_form()));
 }
 
 QList<MenuEntry> SentLines::menuEntries(MenuHost host)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/feature.h"
+#include "ui/logentry.h"
 #include "ui/payloadtext.h"
 
 #include <QObject>
@@ -31,7 +32,7 @@ public:
     // show takes each entry (the log's own path, so entries keep their
     // order); form is the log's payload form as things stand.
     SentLines(UdpEndpoint &endpoint, const LogLineFormat &format, std::function<PayloadForm()> form,
-              std::function<void(const QString &)> show, QObject *parent = nullptr);
+              std::function<void(const LogEntry &)> show, QObject *parent = nullptr);
 
     bool shown() const { return m_shown; }
     void setShown(bool shown) { m_shown = shown; }
@@ -43,6 +44,6 @@ private:
 
     const LogLineFormat &m_format;
     std::function<PayloadForm()> m_form;
-    std::function<void(const QString &)> m_show;
+    std::function<void(const LogEntry &)> m_show;
     bool m_shown = false;
 };

@@ -6,6 +6,8 @@
 #include "ui/application.h"
 #include "ui/boxinteger.h"
 #include "ui/featuremenu.h"
+#include "ui/logbox.h"
+#include "ui/pastecap.h"
 #include "ui/payloadtext.h"
 #include "ui/peerentry.h"
 #include "ui/receiveview.h"
@@ -26,8 +28,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-#include <limits>
 
 TForm1 *Form1 = nullptr;
 
@@ -57,11 +57,15 @@ QFont textBoxFont()
     return font;
 }
 
+// Far more than any address or port, and little enough that laying out the
+// whole text at every key and cursor blink stays quick.
+constexpr int MostTyped = 65536;
+
 QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text = {})
 {
     auto *edit = new QLineEdit(text, parent);
     edit->setGeometry(geometry);
-    edit->setMaxLength(std::numeric_limits<int>::max());
+    edit->setMaxLength(MostTyped);
     return edit;
 }
 
@@ -114,6 +118,18 @@ Box *makeTextBox(QWidget *parent)
     return box;
 }
 
+// The receive log draws with more fonts than the send box, all loaded
+// before the first datagram arrives.
+LogBox *makeLogBox(QWidget *parent)
+{
+    auto *box = makeTextBox<LogBox>(parent);
+    QFont font = box->font();
+    font.setFamilies(LogFonts::textFamilies(font.families()));
+    box->setFont(font);
+    box->warmFonts();
+    return box;
+}
+
 // Aligned children of a group box fill what its frame and caption leave free;
 // the style decides how much that is.
 void setGroupMargins(QLayout *layout)
@@ -142,7 +158,7 @@ TForm1::TForm1(QWidget *parent)
     , autoReply(IdUDPServer1, payloadEncoder)
     , sentLines(
           IdUDPServer1, logFormat, [this] { return formOf(CheckBox2); },
-          [this](const QString &line) { m_received->addLine(line, false); })
+          [this](const LogEntry &entry) { m_received->addEntry(entry, false); })
     , senders(logFormat, sentLines)
     , hexDumpDisplay(logFormat)
     , boundEndpoint(IdUDPServer1, statistics)
@@ -180,7 +196,7 @@ TForm1::TForm1(QWidget *parent)
     Button3 = makeButton(Panel2, {160, 8, 75, 25}, QStringLiteral("发送"));
 
     GroupBox3 = new QGroupBox(QStringLiteral("接收数据"));
-    revmemo = makeTextBox(GroupBox3);
+    revmemo = makeLogBox(GroupBox3);
     revmemo->setPlainText(QStringLiteral("\n"));
     Panel3 = makePanel(GroupBox3, 41);
     Button4 = makeButton(Panel3, {64, 8, 75, 25}, QStringLiteral("清空"));
@@ -204,6 +220,9 @@ TForm1::TForm1(QWidget *parent)
     CheckBox2 = makeCheckBox(Panel3, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
 
     m_received = new ReceiveView(revmemo, ListBox1, this);
+    auto *pasteCap = new PasteCap(this);
+    for (QLineEdit *edit : {rip, rprt, locip, locprt})
+        pasteCap->watch(edit);
     statisticsStrip = new StatisticsStrip(statistics, this);
     unencodableMarks = new UnencodableMarks(sndmemo);
     statistics.addNote([this] { return repeatSend.progressNote(); });
@@ -412,7 +431,7 @@ void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagra
         return;
     try {
         m_received->addPeer(peerEntry(AData.PeerIP(), AData.PeerPort()));
-        m_received->addLine(logFormat.line(AData, formOf(CheckBox2)));
+        m_received->addEntry(logFormat.entry(AData, formOf(CheckBox2)));
     } catch (...) {
         // A datagram that cannot be shown is dropped.
     }
@@ -473,6 +492,8 @@ QMenu *TForm1::makeMenu(MenuHost host, QWidget *owner)
         : host == MenuHost::SendBox            ? sndmemo->createStandardContextMenu()
         : edit                                 ? edit->createStandardContextMenu()
                                                : new QMenu(this);
+    if (edit)
+        PasteCap::capMenu(menu, edit);
     addFeatureEntries(menu, m_features, host, this, failures);
     return menu;
 }

@@ -101,7 +101,7 @@ void TestForm::controlsAtStart_data()
     QTest::newRow("Button2") << "Button2" << "QPushButton" << "Panel1" << QRect(568, 8, 75, 25) << "退出" << true;
     QTest::newRow("StaticText5") << "StaticText5" << "QLabel" << "Panel1" << QRect(24, 8, 112, 17) << "服务器和客户端通用" << true;
     QTest::newRow("GroupBox3") << "GroupBox3" << "QGroupBox" << "Splitter1" << aligned << "接收数据" << true;
-    QTest::newRow("revmemo") << "revmemo" << "QPlainTextEdit" << "GroupBox3" << aligned << "\n" << true;
+    QTest::newRow("revmemo") << "revmemo" << "LogBox" << "GroupBox3" << aligned << "\n" << true;
     QTest::newRow("Panel3") << "Panel3" << "QWidget" << "GroupBox3" << aligned << "" << true;
     QTest::newRow("Button4") << "Button4" << "QPushButton" << "Panel3" << QRect(64, 8, 75, 25) << "清空" << true;
     QTest::newRow("Button5") << "Button5" << "QPushButton" << "Panel3" << QRect(296, 8, 75, 25) << "清空" << true;
@@ -132,8 +132,8 @@ void TestForm::controlsAtStart()
     QString shown;
     if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         shown = edit->text();
-        // No length limit: a paste is never cut.
-        QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
+        // Far more than any address or port; a longer paste keeps its start.
+        QCOMPARE(edit->maxLength(), 65536);
     } else if (auto *box = qobject_cast<QPlainTextEdit *>(control))
         shown = box->toPlainText();
     else if (auto *label = qobject_cast<QLabel *>(control))

@@ -1,0 +1,101 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "ui/logbox.h"
+
+#include "ui/bidiisolates.h"
+#include "ui/loglayout.h"
+#include "ui/loglineformat.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMimeData>
+#include <QTimer>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+LogBox::LogBox(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    auto *document = new QTextDocument(this);
+    m_layout = new LogLayout(document);
+    document->setDocumentLayout(m_layout);
+    setDocument(document);
+    m_layout->setWidth(viewport()->width());
+    styleLayout();
+}
+
+qint64 LogBox::warmFonts()
+{
+    QFont dump = font();
+    dump.setFamilies(LogFonts::dumpFamilies());
+    const qint64 ms = m_fonts.warm(font(), LogFonts::neededScripts())
+        + m_fonts.warm(dump, QStringLiteral("0123456789ABCDEF |.~"));
+    m_coldScripts = LogFonts::everyScript(ScriptsPerSlice);
+    QTimer::singleShot(SliceIntervalMs, this, &LogBox::warmInTurn);
+    return ms;
+}
+
+qint64 LogBox::warmNextSlice()
+{
+    if (m_coldScripts.isEmpty())
+        return -1;
+    return m_fonts.warm(font(), m_coldScripts.takeFirst());
+}
+
+void LogBox::warmInTurn()
+{
+    if (warmNextSlice() >= 0)
+        QTimer::singleShot(SliceIntervalMs, this, &LogBox::warmInTurn);
+}
+
+void LogBox::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        styleLayout();
+}
+
+// Wrapped rows line up with the text after a continuation mark; marks are
+// drawn in a colour that stands out from the text on either a light or a
+// dark background.
+void LogBox::styleLayout()
+{
+    m_layout->setIndent(QFontMetricsF(font()).horizontalAdvance(LogLineFormat::ContinuationMark));
+    QTextCharFormat dump;
+    dump.setFontFamilies(LogFonts::dumpFamilies());
+    dump.setFontFixedPitch(true);
+    m_layout->setDumpFormat(dump);
+    QTextCharFormat mark;
+    const bool darkBackground = palette().color(QPalette::Base).lightness() < 128;
+    mark.setForeground(darkBackground ? QColor(0xff, 0x8a, 0xc4) : QColor(0xb0, 0x00, 0x58));
+    m_layout->setMarkFormat(mark);
+}
+
+void LogBox::resizeEvent(QResizeEvent *event)
+{
+    // Lines wrap where the box's own layout would wrap them.
+    m_layout->setWidth(viewport()->width());
+    QPlainTextEdit::resizeEvent(event);
+}
+
+QMimeData *LogBox::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(withoutIsolates(textCursor().selection().toPlainText()));
+    return data;
+}
+
+void LogBox::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText() || source->text().size() <= MostPasted) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QString text = source->text();
+    // Never half a character.
+    text.truncate(text[MostPasted - 1].isHighSurrogate() ? MostPasted - 1 : MostPasted);
+    QMimeData cut;
+    cut.setText(text);
+    QPlainTextEdit::insertFromMimeData(&cut);
+}

@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "ui/logfonts.h"
+
+#include <QPlainTextEdit>
+
+class LogLayout;
+
+// The receive log's box: a plain text box whose lines ReceiveLog styles
+// (hanging indents, hex dumps in a fixed-width font, marks in a colour of
+// their own; see LogLayout) and whose right-to-left isolates are for display
+// only: a copy gives the payloads' own characters. A paste keeps at most
+// MostPasted characters, so that typing into the log stays quick.
+class LogBox : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype MostPasted = 256 * 1024;
+
+    explicit LogBox(QWidget *parent = nullptr);
+
+    // The first block shown, even partly.
+    using QPlainTextEdit::firstVisibleBlock;
+
+    // Loads the fonts the log needs, on this (the GUI) thread, and returns
+    // the milliseconds it took; then, a slice at a time while the event loop
+    // runs, those of every other script.
+    qint64 warmFonts();
+    // Loads the fonts of the next slice of scripts; returns the milliseconds
+    // it took, or -1 once all are loaded.
+    qint64 warmNextSlice();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // A script no installed font covers has Qt look through every font, so
+    // one script makes a slice.
+    static constexpr int ScriptsPerSlice = 1;
+    // Slices leave the window most of its time while it starts.
+    static constexpr int SliceIntervalMs = 10;
+
+    void styleLayout();
+    void warmInTurn();
+
+    LogLayout *m_layout;
+    LogFonts m_fonts;
+    QStringList m_coldScripts;
+};
