@@ -443,12 +443,13 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
             return optionFailure(name::expect, QStringLiteral("needs --no-window"));
         return std::nullopt;
     }
-    if (!options.sendFile.isEmpty())
-        return optionFailure(name::sendFile, QStringLiteral("needs the window"));
-    const bool sends = options.sendText || !options.dataFile.isEmpty();
+    const bool hasData = options.sendText || !options.dataFile.isEmpty();
+    const bool sends = hasData || !options.sendFile.isEmpty();
+    if (hasData && !options.sendFile.isEmpty())
+        return optionFailure(name::sendFile, QStringLiteral("not with --data or --data-file"));
     if (sends && !options.destination)
         return failure(QStringLiteral("--no-window: sending needs --to"));
-    if (!sends && options.repeatIntervalMs)
+    if (!hasData && options.repeatIntervalMs)
         return optionFailure(name::repeat, QStringLiteral("nothing to send"));
     if (!sends && !options.listenPort)
         return failure(QStringLiteral("--no-window: nothing to do without --listen or --data"));

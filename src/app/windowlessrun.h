@@ -11,6 +11,7 @@
 #include "ui/loglineformat.h"
 #include "ui/payloadencoder.h"
 #include "ui/repeatsend.h"
+#include "ui/sendfile.h"
 #include "ui/statistics.h"
 #include "ui/udpendpoint.h"
 
@@ -47,6 +48,7 @@ private:
     void send();
     void received(const net::ReceivedDatagram &datagram);
     void afterSend();
+    bool startSendFile();
     void print(const QString &line);
     void finish(int status);
     void close();
@@ -68,5 +70,6 @@ private:
     RepeatSend repeatSend;
     PayloadEncoder payloadEncoder;
     AutoReply autoReply;
+    SendFile sendFile;
     QList<Feature *> m_features;
 };

@@ -4,6 +4,7 @@
 #include "ui/capture.h"
 
 #include "ui/failurerule.h"
+#include "ui/regularfile.h"
 #include "ui/udpendpoint.h"
 
 #include "net/receiveddatagram.h"
@@ -36,6 +37,11 @@ void Capture::start(const QString &path)
 {
     m_file = std::make_unique<net::CaptureFile>(QFile::encodeName(path).toStdString());
     m_flush.start();
+}
+
+void Capture::startInFile(const QString &path)
+{
+    start(regularFileAt(path));
 }
 
 void Capture::stop()
@@ -100,5 +106,5 @@ QList<MenuEntry> Capture::menuEntries(MenuHost host)
         return {MenuEntry::action(QStringLiteral("停止捕获"), [this] { stop(); })};
     return {MenuEntry::askSavePath(QStringLiteral("开始捕获…"), QStringLiteral("开始捕获"),
                                    QStringLiteral("pcap (*.pcap);;* (*)"), QStringLiteral("pcap"),
-                                   [this](const QString &path) { start(path); })};
+                                   [this](const QString &path) { startInFile(path); })};
 }

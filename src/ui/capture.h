@@ -38,6 +38,9 @@ public:
 
     // Throws std::system_error, changing nothing, when the file cannot be made.
     void start(const QString &path);
+    // As start(), into the regular file at path through any symbolic link;
+    // throws, changing nothing, for anything else (see regularFileAt()).
+    void startInFile(const QString &path);
     void stop();
     bool active() const { return m_file != nullptr; }
 

@@ -38,6 +38,9 @@ private slots:
     void refusesCaptureThatTakesNoWrites();
     void capturesIntoAPipeWithOneHeader();
     void readerThatLeavesEndsTheCapture();
+    void sendsAFileInChunks_data();
+    void sendsAFileInChunks();
+    void fileThatShrinksEndsTheRun();
 };
 
 namespace {
@@ -178,6 +181,8 @@ void TestWindowlessRun::endsWithStatus_data()
     QTest::newRow("data file missing") << QStringList{"-n", "--to", "127.0.0.1:9", "--data-file", "/nonexistent/file"} << 2 << "tamseludp: --data-file: cannot read \"/nonexistent/file\": No such file or directory\n";
     QTest::newRow("name that does not resolve") << QStringList{"-n", "--to", "no-such-host.invalid:9", "-d", "a"} << 3 << QString();
     QTest::newRow("Qt's options ignored") << QStringList{"-n", "-platform", "xcb", "-style", "fusion", "-l", "0", "-w", "1"} << 0 << QString();
+    QTest::newRow("send-file missing") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", "/nonexistent/f"} << 2 << "tamseludp: --send-file: not a readable file: \"/nonexistent/f\"\n";
+    QTest::newRow("send-file to port 0") << QStringList{"-n", "--to", "127.0.0.1:0", "--send-file", program} << 3 << QString();
     QTest::newRow("wait without traffic") << QStringList{"-n", "-l", "0", "-w", "1"} << 0 << QString();
     // clang-format on
 }
@@ -397,6 +402,67 @@ void TestWindowlessRun::readerThatLeavesEndsTheCapture()
     QCOMPARE(err.size(), 3);
     QCOMPARE(err[0], QStringLiteral("tamseludp: capture: Broken pipe"));
     QVERIFY(QRegularExpression(exitLinePattern).match(err[1] + u'\n').hasMatch());
+}
+
+void TestWindowlessRun::sendsAFileInChunks_data()
+{
+    QTest::addColumn<int>("size");
+    constexpr int chunk = 100;
+    for (const int size : {0, 1, chunk - 1, chunk, chunk + 1, 40 * chunk, 40 * chunk + 37})
+        QTest::addRow("%d bytes", size) << size;
+}
+
+// The datagrams, in order and joined, are the file; the run ends after the last.
+void TestWindowlessRun::sendsAFileInChunks()
+{
+    QFETCH(int, size);
+    constexpr int chunk = 100;
+    QTemporaryDir directory;
+    QFile file(directory.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes += char(i * 7 + i / 251);
+    file.write(bytes);
+    file.close();
+    LoopbackPeer peer;
+    Run run({"-n", "--to", to(peer), "--send-file", file.fileName(), "--chunk",
+             QString::number(chunk), "--rate", "100000"});
+    QVERIFY(run.finished());
+    QCOMPARE(run.err(), QString());
+    QCOMPARE(run.process().exitCode(), 0);
+    QByteArray joined;
+    for (int i = 0; i < (size + chunk - 1) / chunk; ++i) {
+        const auto got = peer.receive(1000ms);
+        QVERIFY(got);
+        QCOMPARE(qsizetype(got->data.size()), std::min<qsizetype>(chunk, size - joined.size()));
+        joined += QByteArray::fromStdString(got->data);
+    }
+    QCOMPARE(joined, bytes);
+    QVERIFY(!peer.receive(100ms));
+}
+
+// A short read during the run: one line, status 3, nothing after it sent.
+void TestWindowlessRun::fileThatShrinksEndsTheRun()
+{
+    QTemporaryDir directory;
+    QFile file(directory.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'f'));
+    file.close();
+    LoopbackPeer peer;
+    Run run(
+        {"-n", "--to", to(peer), "--send-file", file.fileName(), "--chunk", "1", "--rate", "20"});
+    QVERIFY(peer.receive(10000ms));
+    QVERIFY(file.resize(0));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 3);
+    QCOMPARE(run.err(),
+             QStringLiteral("tamseludp: %1: the file got shorter\n").arg(file.fileName()));
+    int after = 0;
+    while (peer.receive(100ms))
+        ++after;
+    QVERIFY2(after < 3, qPrintable(QString::number(after)));
 }
 
 QTEST_GUILESS_MAIN(TestWindowlessRun)

@@ -496,6 +496,36 @@ private slots:
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
     }
 
+    // The dialog's capture target: a link is followed; a device, a FIFO or a
+    // folder is refused and left as it was.
+    void chosenCaptureFollowsLinksAndRefusesWhatIsNoFile()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"target.pcap"_s);
+        const QString link = dir.filePath(u"link.pcap"_s);
+        QVERIFY(QFile::link(target, link));
+        QFile(target).open(QIODevice::WriteOnly);
+        BoxWatcher boxes;
+        runAsMenuEntry(*m_form, [&] { m_form->capture.startInFile(link); });
+        QVERIFY(m_form->capture.active());
+        m_form->capture.stop();
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(target).size(), 24);
+
+        const QString fifo = dir.filePath(u"fifo"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString dangling = dir.filePath(u"dangling.pcap"_s);
+        QVERIFY(QFile::link(dir.filePath(u"gone/x.pcap"_s), dangling));
+        for (const QString &refused : {u"/dev/null"_s, fifo, dir.path(), dangling}) {
+            runAsMenuEntry(*m_form, [&] { m_form->capture.startInFile(refused); });
+            QVERIFY(!m_form->capture.active());
+        }
+        QCOMPARE(boxes.seen.size(), 4);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+        QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+    }
+
     // A bare name typed in the dialog gets the entry's suffix.
     void saveDialogsAddTheirSuffix_data()
     {
