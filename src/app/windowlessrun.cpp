@@ -33,9 +33,11 @@ bool writeLine(const QString &line, std::FILE *stream)
 
 } // namespace
 
-WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payload)
+WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payload,
+                             std::unique_ptr<net::CaptureFile> captureFile)
     : m_options(options)
     , m_payload(payload)
+    , m_captureFile(std::move(captureFile))
     , failures([this] { finish(Failed); })
     , statistics({[this] { return endpoint.counters(); }, [this] { endpoint.resetCounters(); },
                   [this] { return m_printed; }})
@@ -97,7 +99,9 @@ void WindowlessRun::start()
     if (m_options.waitMs)
         m_wait.start(*m_options.waitMs);
     // Capturing from before the endpoint opens, so that nothing is missed.
-    if (!m_options.captureFile.isEmpty())
+    if (m_captureFile)
+        capture.start(std::move(m_captureFile));
+    else if (!m_options.captureFile.isEmpty())
         failures.run([this] { capture.start(capturePath(m_options.captureFile)); });
     // Answering from the first datagram on.
     if (m_options.replyRules)

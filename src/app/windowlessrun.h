@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 // The program without a window (--no-window): the window's endpoint and
@@ -35,8 +36,10 @@ public:
     static constexpr int FewerThanExpected = 1;
     static constexpr int Failed = 3;
 
-    // payload: what to send when options ask for a send.
-    WindowlessRun(const StartOptions &options, const QByteArray &payload);
+    // payload: what to send when options ask for a send; captureFile: the
+    // capture's file opened for options.captureFile (else opened here).
+    WindowlessRun(const StartOptions &options, const QByteArray &payload,
+                  std::unique_ptr<net::CaptureFile> captureFile = nullptr);
     ~WindowlessRun() override;
 
     // Opens, sends and prints until the run ends; returns the exit status.
@@ -56,6 +59,7 @@ private:
 
     StartOptions m_options;
     QByteArray m_payload;
+    std::unique_ptr<net::CaptureFile> m_captureFile;
     std::optional<int> m_status;
     qint64 m_printed = 0;
     qint64 m_arrived = 0;

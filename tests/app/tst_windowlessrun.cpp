@@ -366,15 +366,20 @@ void TestWindowlessRun::capturesIntoAPipeWithOneHeader()
     QVERIFY(pipe.made && pipe.reader.get() >= 0);
     LoopbackPeer peer;
     const std::uint16_t port = freePort();
-    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "--expect", "1", "-w",
+    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "--expect", "2", "-w",
              "20000"});
     const QByteArray header = readPipe(pipe.reader.get(), PcapFileHeader);
     QCOMPARE(header.size(), PcapFileHeader);
+    // The header comes before the endpoint opens: sent until it has.
+    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i) {
+        QVERIFY(peer.sendTo(port, "first"));
+        run.process().waitForReadyRead(50);
+    }
     QVERIFY(peer.sendTo(port, "one"));
     QVERIFY(run.finished());
     QCOMPARE(run.process().exitCode(), 0);
-    const QByteArray rest = readPipe(pipe.reader.get(), 16 + 28 + 3, 2000ms);
-    QCOMPARE(rest.size(), 16 + 28 + 3);
+    const QByteArray rest = readPipe(pipe.reader.get(), 2 * (16 + 28) + 5 + 3, 2000ms);
+    QCOMPARE(rest.size(), 2 * (16 + 28) + 5 + 3);
     QVERIFY(rest.endsWith("one"));
     QVERIFY(readPipe(pipe.reader.get(), 1, 100ms).isEmpty());
 }
