@@ -38,6 +38,8 @@ private slots:
     void refusesCaptureThatTakesNoWrites();
     void capturesIntoAPipeWithOneHeader();
     void readerThatLeavesEndsTheCapture();
+    void pipeWithoutReaderWaitsForIt();
+    void tooMuchForNoReaderEndsTheCapture();
     void sendsAFileInChunks_data();
     void sendsAFileInChunks();
     void fileThatShrinksEndsTheRun();
@@ -117,10 +119,15 @@ QByteArray readPipe(int fd, qsizetype count, std::chrono::milliseconds limit = 1
 // A named pipe with its reader open before the program writes to it.
 struct NamedPipe
 {
-    NamedPipe()
+    explicit NamedPipe(bool withReader = true)
     {
         path = directory.filePath(QStringLiteral("capture.fifo"));
         made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (withReader)
+            openReader();
+    }
+    void openReader()
+    {
         reader = net::FileDescriptor(
             ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     }
@@ -407,6 +414,63 @@ void TestWindowlessRun::readerThatLeavesEndsTheCapture()
     QCOMPARE(err.size(), 3);
     QCOMPARE(err[0], QStringLiteral("tamseludp: capture: Broken pipe"));
     QVERIFY(QRegularExpression(exitLinePattern).match(err[1] + u'\n').hasMatch());
+}
+
+// Sends "first" until the run has printed a line: its endpoint is open.
+bool untilOpen(Run &run, const LoopbackPeer &peer, std::uint16_t port)
+{
+    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i) {
+        if (!peer.sendTo(port, "first"))
+            return false;
+        run.process().waitForReadyRead(50);
+    }
+    return run.process().bytesAvailable() > 0;
+}
+
+// No reader at the start: the run goes on, and the reader that comes gets
+// one header and what was kept for it.
+void TestWindowlessRun::pipeWithoutReaderWaitsForIt()
+{
+    NamedPipe pipe(false);
+    QVERIFY(pipe.made);
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "--expect", "2", "-w",
+             "20000"});
+    QVERIFY(untilOpen(run, peer, port));
+    pipe.openReader();
+    QVERIFY(pipe.reader.valid());
+    QVERIFY(peer.sendTo(port, "two"));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QByteArray stream = readPipe(pipe.reader.get(), 1 << 20, 2000ms);
+    QVERIFY(stream.startsWith(QByteArray("\x4d\x3c\xb2\xa1", 4)));
+    QCOMPARE(stream.count(QByteArray("\x4d\x3c\xb2\xa1", 4)), 1);
+    QVERIFY(stream.endsWith("two"));
+    QCOMPARE((stream.size() - PcapFileHeader - (16 + 28 + 3)) % (16 + 28 + 5), 0);
+}
+
+// Past 16 MiB kept for a reader that never comes: one line, status 3.
+void TestWindowlessRun::tooMuchForNoReaderEndsTheCapture()
+{
+    NamedPipe pipe(false);
+    QVERIFY(pipe.made);
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "-w", "20000"});
+    QVERIFY(untilOpen(run, peer, port));
+    // 16 MiB is some 2,100 of these; what the system drops is made up for.
+    const std::string large(8000, 'L');
+    for (int i = 0; i < 500 && run.process().state() != QProcess::NotRunning; ++i) {
+        for (int j = 0; j < 10; ++j)
+            QVERIFY(peer.sendTo(port, large));
+        run.process().waitForFinished(5);
+    }
+    QVERIFY(run.process().state() == QProcess::NotRunning || run.finished());
+    QCOMPARE(run.process().exitCode(), 3);
+    QCOMPARE(run.err(),
+             QStringLiteral("tamseludp: capture: the reader is too slow: more than 16 "
+                            "MiB waiting\n"));
 }
 
 void TestWindowlessRun::sendsAFileInChunks_data()
