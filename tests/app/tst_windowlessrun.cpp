@@ -3,6 +3,7 @@
 
 #include "loopback.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -459,12 +460,17 @@ void TestWindowlessRun::tooMuchForNoReaderEndsTheCapture()
     const std::uint16_t port = freePort();
     Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "-w", "20000"});
     QVERIFY(untilOpen(run, peer, port));
-    // 16 MiB is some 2,100 of these; what the system drops is made up for.
+    // 16 MiB is some 2,100 of these; what the system drops is made up for,
+    // however slowly the program takes them.
     const std::string large(8000, 'L');
-    for (int i = 0; i < 500 && run.process().state() != QProcess::NotRunning; ++i) {
-        for (int j = 0; j < 10; ++j)
+    QElapsedTimer sending;
+    sending.start();
+    for (int i = 0;
+         i < 20000 && sending.elapsed() < 60000 && run.process().state() != QProcess::NotRunning;
+         ++i) {
+        for (int j = 0; j < 4; ++j)
             QVERIFY(peer.sendTo(port, large));
-        run.process().waitForFinished(5);
+        run.process().waitForFinished(2);
     }
     QVERIFY(run.process().state() == QProcess::NotRunning || run.finished());
     QCOMPARE(run.process().exitCode(), 3);
