@@ -454,12 +454,13 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
             return optionFailure(name::expect, QStringLiteral("needs --no-window"));
         return std::nullopt;
     }
-    if (!options.sendFile.isEmpty())
-        return optionFailure(name::sendFile, QStringLiteral("needs the window"));
-    const bool sends = options.sendText || !options.dataFile.isEmpty();
+    const bool hasData = options.sendText || !options.dataFile.isEmpty();
+    const bool sends = hasData || !options.sendFile.isEmpty();
+    if (hasData && !options.sendFile.isEmpty())
+        return optionFailure(name::sendFile, QStringLiteral("not with --data or --data-file"));
     if (sends && !options.destination)
         return failure(QStringLiteral("--no-window: sending needs --to"));
-    if (!sends && options.repeatIntervalMs)
+    if (!hasData && options.repeatIntervalMs)
         return optionFailure(name::repeat, QStringLiteral("nothing to send"));
     if (!sends && !options.listenPort)
         return failure(QStringLiteral("--no-window: nothing to do without --listen or --data"));
@@ -551,6 +552,11 @@ QString helpText()
         "that is no character in the encoding. A run that only sends ends after\n"
         "its last send, one that listens runs until SIGINT or SIGTERM, unless -w\n"
         "or --expect ends it first.\n"
+        "\n"
+        "--capture into a FIFO or pipe never waits for its reader: up to 16 MiB\n"
+        "is kept for it, beyond that, or when the reader leaves, the capture ends.\n"
+        "--send-file works without a window too and ends the run after its last\n"
+        "datagram.\n"
         "\n"
         "A probe that sends and waits for one answer, for instance:\n"
         "  tamseludp -n --to 127.0.0.1:7 -d ping -w 2000 --expect 1\n"

@@ -28,7 +28,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -121,42 +120,43 @@ std::optional<CommandLine> answeredEarly(const QStringList &arguments)
     return early;
 }
 
-// A capture file that cannot be written is a command line that cannot be
-// followed: told before any window opens. The file is made here, and made
-// afresh when the capture starts.
-std::optional<CommandLine> captureProblem(const StartOptions &options)
+// The capture's target, opened before any window or endpoint, and kept for
+// the capture: problem tells why it cannot be written, a command line that
+// cannot be followed.
+struct CaptureStart
+{
+    std::unique_ptr<net::CaptureFile> file;
+    std::optional<CommandLine> problem;
+};
+
+CaptureStart openCapture(const StartOptions &options)
 {
     if (options.captureFile.isEmpty())
-        return std::nullopt;
+        return {};
     const auto refused = [&](const QString &cause) {
-        return CommandLine{CommandLine::Outcome::Fail,
-                           {},
-                           QStringLiteral("tamseludp: --capture: cannot write \"%1\": %2")
-                               .arg(options.captureFile, cause)};
+        return CaptureStart{nullptr,
+                            CommandLine{CommandLine::Outcome::Fail,
+                                        {},
+                                        QStringLiteral("tamseludp: --capture: cannot write "
+                                                       "\"%1\": %2")
+                                            .arg(options.captureFile, cause)}};
     };
-    if (options.captureFile == QStringLiteral("-")) {
-        if (::isatty(STDOUT_FILENO))
-            return refused(QStringLiteral("standard output is a terminal"));
-        return std::nullopt;
-    }
-    // A pipe's reader would take a trial header for the start of the stream.
-    const QByteArray path = QFile::encodeName(options.captureFile);
-    struct stat target = {};
-    if (::stat(path.constData(), &target) == 0 && S_ISFIFO(target.st_mode)) {
-        if (::access(path.constData(), W_OK) != 0)
-            return refused(QString::fromStdString(std::generic_category().message(errno)));
-        return std::nullopt;
-    }
+    const bool standardOutput = options.captureFile == QStringLiteral("-");
+    if (standardOutput && ::isatty(STDOUT_FILENO))
+        return refused(QStringLiteral("standard output is a terminal"));
+    CaptureStart start;
     try {
-        // Flushed at once, so that a target that takes no writes is told now.
-        net::CaptureFile probe(path.toStdString());
-        if (!probe.flush())
-            return refused(QString::fromStdString(
-                std::error_code(probe.error(), std::generic_category()).message()));
+        start.file = standardOutput
+            ? std::make_unique<net::CaptureFile>(net::CaptureTarget::standardOutput())
+            : std::make_unique<net::CaptureFile>(
+                QFile::encodeName(options.captureFile).toStdString());
     } catch (const std::system_error &error) {
         return refused(QString::fromStdString(error.code().message()));
     }
-    return std::nullopt;
+    // Flushed at once, so that a target that takes no writes is told now.
+    if (!start.file->flush())
+        return refused(QString::fromStdString(start.file->errorText()));
+    return start;
 }
 
 // Prints what the command line answered; returns the exit status.
@@ -183,14 +183,15 @@ void printStatistics(TForm1 &form, std::FILE *stream)
 int runWithoutWindow(int argc, char *argv[], const StartOptions &options)
 {
     QCoreApplication app(argc, argv);
-    if (const auto problem = captureProblem(options))
-        return answer(*problem);
+    CaptureStart capture = openCapture(options);
+    if (capture.problem)
+        return answer(*capture.problem);
     const SendData data =
         options.sendText || !options.dataFile.isEmpty() ? sendData(options) : SendData{};
     if (!data.problem.isEmpty())
         return answer({CommandLine::Outcome::Fail, {}, data.problem});
     quitOnTerminationSignals();
-    WindowlessRun run(options, data.payload);
+    WindowlessRun run(options, data.payload, std::move(capture.file));
     return run.run();
 }
 
@@ -207,8 +208,9 @@ int runWithWindow(int argc, char *argv[], const QStringList &arguments)
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
     if (commandLine.outcome != CommandLine::Outcome::Start)
         return answer(commandLine);
-    if (const auto problem = captureProblem(commandLine.options))
-        return answer(*problem);
+    CaptureStart capture = openCapture(commandLine.options);
+    if (capture.problem)
+        return answer(*capture.problem);
     quitOnTerminationSignals();
 
     std::unique_ptr<TForm1> form;
@@ -221,7 +223,7 @@ int runWithWindow(int argc, char *argv[], const QStringList &arguments)
     }
     Form1 = form.get();
     form->show();
-    applyStartOptions(commandLine.options, *form);
+    applyStartOptions(commandLine.options, *form, std::move(capture.file));
     // A signal may have come while a box was open at start.
     int status = 0;
     if (terminationRequested())

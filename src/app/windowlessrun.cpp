@@ -3,6 +3,7 @@
 
 #include "app/windowlessrun.h"
 
+#include "app/commandline.h"
 #include "app/datagramline.h"
 #include "app/exitline.h"
 #include "app/quitonsignal.h"
@@ -32,9 +33,11 @@ bool writeLine(const QString &line, std::FILE *stream)
 
 } // namespace
 
-WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payload)
+WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payload,
+                             std::unique_ptr<net::CaptureFile> captureFile)
     : m_options(options)
     , m_payload(payload)
+    , m_captureFile(std::move(captureFile))
     , failures([this] { finish(Failed); })
     , statistics({[this] { return endpoint.counters(); }, [this] { endpoint.resetCounters(); },
                   [this] { return m_printed; }})
@@ -42,9 +45,15 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
     , capture(endpoint, failures)
     , repeatSend([this] { send(); }, failures)
     , autoReply(endpoint, payloadEncoder)
-    , m_features({&statistics, &arrivalTimes, &capture, &repeatSend, &autoReply})
+    , sendFile(endpoint, failures,
+               [this] {
+                   return SendDestination{m_options.destination->host.toLocal8Bit().toStdString(),
+                                          m_options.destination->port};
+               })
+    , m_features({&statistics, &arrivalTimes, &capture, &repeatSend, &autoReply, &sendFile})
 {
     statistics.addNote([this] { return repeatSend.progressNote(); });
+    statistics.addNote([this] { return sendFile.progressNote(); });
     // Every line begins with the arrival time, the sender and the length.
     arrivalTimes.setShown(true);
     logFormat.addPrefix(arrivalPrefix);
@@ -62,6 +71,11 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
     connect(&m_wait, &QTimer::timeout, this, [this] { finish(0); });
     connect(&endpoint, &UdpEndpoint::received, this, &WindowlessRun::received);
     connect(&endpoint, &UdpEndpoint::sent, this, [this] { afterSend(); });
+    // An empty file sends nothing, and ends a run that only sends all the same.
+    connect(&sendFile, &SendFile::finished, this, [this](bool succeeded) {
+        if (succeeded && sendsOnly())
+            finish(0);
+    });
 }
 
 WindowlessRun::~WindowlessRun()
@@ -86,10 +100,15 @@ int WindowlessRun::run()
 
 void WindowlessRun::start()
 {
+    // The file is opened before anything is sent or opened.
+    if (!m_options.sendFile.isEmpty() && !startSendFile())
+        return;
     if (m_options.waitMs)
         m_wait.start(*m_options.waitMs);
     // Capturing from before the endpoint opens, so that nothing is missed.
-    if (!m_options.captureFile.isEmpty())
+    if (m_captureFile)
+        capture.start(std::move(m_captureFile));
+    else if (!m_options.captureFile.isEmpty())
         failures.run([this] { capture.start(capturePath(m_options.captureFile)); });
     // Answering from the first datagram on.
     if (m_options.replyRules)
@@ -103,6 +122,21 @@ void WindowlessRun::start()
             [this] { repeatSend.start(*m_options.repeatIntervalMs, m_options.repeatCount); });
     else
         QTimer::singleShot(0, this, [this] { failures.run([this] { send(); }); });
+}
+
+// Its first datagram goes from the event loop. A file that cannot be read
+// now is a command line that cannot be followed.
+bool WindowlessRun::startSendFile()
+{
+    try {
+        sendFile.start(m_options.sendFile, m_options.sendChunk, m_options.sendRate);
+    } catch (const std::exception &error) {
+        writeLine(QStringLiteral("tamseludp: --send-file: ") + QString::fromLocal8Bit(error.what()),
+                  stderr);
+        m_status = badCommandLineStatus;
+        return false;
+    }
+    return true;
 }
 
 void WindowlessRun::openEndpoint()
@@ -138,7 +172,7 @@ void WindowlessRun::afterSend()
         m_wait.start();
     // The repetition counts its beat once the send has returned.
     QTimer::singleShot(0, this, [this] {
-        if (sendsOnly() && !repeatSend.active())
+        if (sendsOnly() && !repeatSend.active() && !sendFile.active())
             finish(0);
     });
 }

@@ -11,6 +11,7 @@
 #include "ui/loglineformat.h"
 #include "ui/payloadencoder.h"
 #include "ui/repeatsend.h"
+#include "ui/sendfile.h"
 #include "ui/statistics.h"
 #include "ui/udpendpoint.h"
 
@@ -18,6 +19,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 // The program without a window (--no-window): the window's endpoint and
@@ -34,8 +36,10 @@ public:
     static constexpr int FewerThanExpected = 1;
     static constexpr int Failed = 3;
 
-    // payload: what to send when options ask for a send.
-    WindowlessRun(const StartOptions &options, const QByteArray &payload);
+    // payload: what to send when options ask for a send; captureFile: the
+    // capture's file opened for options.captureFile (else opened here).
+    WindowlessRun(const StartOptions &options, const QByteArray &payload,
+                  std::unique_ptr<net::CaptureFile> captureFile = nullptr);
     ~WindowlessRun() override;
 
     // Opens, sends and prints until the run ends; returns the exit status.
@@ -47,6 +51,7 @@ private:
     void send();
     void received(const net::ReceivedDatagram &datagram);
     void afterSend();
+    bool startSendFile();
     void print(const QString &line);
     void finish(int status);
     void close();
@@ -54,6 +59,7 @@ private:
 
     StartOptions m_options;
     QByteArray m_payload;
+    std::unique_ptr<net::CaptureFile> m_captureFile;
     std::optional<int> m_status;
     qint64 m_printed = 0;
     qint64 m_arrived = 0;
@@ -68,5 +74,6 @@ private:
     RepeatSend repeatSend;
     PayloadEncoder payloadEncoder;
     AutoReply autoReply;
+    SendFile sendFile;
     QList<Feature *> m_features;
 };

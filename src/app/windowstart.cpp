@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-void applyStartOptions(const StartOptions &options, TForm1 &form)
+void applyStartOptions(const StartOptions &options, TForm1 &form,
+                       std::unique_ptr<net::CaptureFile> captureFile)
 {
     if (options.destination) {
         form.rip->setText(options.destination->host);
@@ -54,7 +55,9 @@ void applyStartOptions(const StartOptions &options, TForm1 &form)
         }
     });
     // Capturing from before the endpoint opens, so that nothing is missed.
-    if (!options.captureFile.isEmpty())
+    if (captureFile)
+        form.capture.start(std::move(captureFile));
+    else if (!options.captureFile.isEmpty())
         form.failures.run([&] {
             form.capture.start(options.captureFile == QStringLiteral("-")
                                    ? QStringLiteral("/dev/stdout")

@@ -11,8 +11,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <sys/stat.h>
-
 namespace net {
 
 namespace {
@@ -160,27 +158,67 @@ void CaptureFile::DumperCloser::operator()(pcap_dumper *dumper) const noexcept
 }
 
 CaptureFile::CaptureFile(const std::string &path)
-    : m_path(path)
+    : CaptureFile(CaptureTarget(path))
+{
+}
+
+CaptureFile::CaptureFile(CaptureTarget target)
+    : m_path(target.path())
+    , m_target(std::make_unique<CaptureTarget>(std::move(target)))
     , m_packet(MaxPacketSize)
     , m_streamBuffer(new char[StreamBufferSize])
 {
     m_pcap.reset(pcap_open_dead_with_tstamp_precision(DLT_RAW, int(MaxPacketSize),
                                                       PCAP_TSTAMP_PRECISION_NANO));
     if (!m_pcap)
-        throw openFailure(ENOMEM, path);
+        throw openFailure(ENOMEM, m_path);
 
-    std::FILE *stream = std::fopen(path.c_str(), "wbe");
+    cookie_io_functions_t functions{};
+    functions.write = &CaptureFile::writeCookie;
+    std::FILE *stream = ::fopencookie(m_target.get(), "wb", functions);
     if (!stream)
-        throw openFailure(errno, path);
+        throw openFailure(errno, m_path);
     std::setvbuf(stream, m_streamBuffer.get(), _IOFBF, StreamBufferSize);
     // The dumper owns the stream from here on, and closes it even when it
     // cannot write the file header.
     m_dumper.reset(pcap_dump_fopen(m_pcap.get(), stream));
     if (!m_dumper)
-        throw openFailure(errno ? errno : EIO, path);
+        throw openFailure(errno ? errno : EIO, m_path);
 }
 
-CaptureFile::~CaptureFile() = default;
+CaptureFile::~CaptureFile()
+{
+    m_dumper.reset();
+    m_target->drain(ClosingPatience);
+}
+
+// Everything is taken, written or queued, unless the target has failed.
+ssize_t CaptureFile::writeCookie(void *target, const char *bytes, std::size_t size)
+{
+    auto &to = *static_cast<CaptureTarget *>(target);
+    if (to.write(bytes, size))
+        return ssize_t(size);
+    errno = to.error();
+    return 0; // short: the stream's error flag is set
+}
+
+std::string CaptureFile::errorText() const
+{
+    if (m_error == CaptureTarget::QueueFull)
+        return "the reader is too slow: more than 16 MiB waiting";
+    return std::error_code(m_error, std::generic_category()).message();
+}
+
+bool CaptureFile::pump()
+{
+    if (failed())
+        return false;
+    if (!m_target->pump()) {
+        fail(m_target->error());
+        return false;
+    }
+    return true;
+}
 
 std::FILE *CaptureFile::file() const noexcept
 {
@@ -189,7 +227,8 @@ std::FILE *CaptureFile::file() const noexcept
 
 void CaptureFile::fail(int error) noexcept
 {
-    m_error = error ? error : EIO;
+    // The target knows best why a write into it failed.
+    m_error = m_target->error() ? m_target->error() : error ? error : EIO;
     m_dumper.reset();
 }
 
@@ -246,15 +285,10 @@ bool CaptureFile::flush()
         fail(errno);
         return false;
     }
-    // Records written to a removed file would be lost without a word.
-    struct stat status
-    {
-    };
-    if (::fstat(fileno(file()), &status) != 0) {
-        fail(errno);
+    if (!pump())
         return false;
-    }
-    if (status.st_nlink == 0) {
+    // Records written to a removed file would be lost without a word.
+    if (m_target->removed()) {
         fail(ENOENT);
         return false;
     }

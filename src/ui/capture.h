@@ -9,6 +9,7 @@
 #include "net/socketaddress.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <map>
@@ -26,9 +27,12 @@ struct ReceivedDatagram;
 // Writes every datagram the endpoint receives or sends to a pcap file, in
 // the order handled, from start() until stop(), the endpoint's closing or a
 // failed write. A sent one's source is the endpoint's port at the address
-// the system sends from to its destination (asked once per destination). Records reach the
-// disk at least once a second. A failed write ends the capture and is
-// reported once, from the event loop; receiving goes on.
+// the system sends from to its destination (asked once per destination).
+// Records reach the file at least once a second. A FIFO's reader is waited
+// for, and a slow one caught up with, from the event loop: nothing waits for
+// it but the closing (see net::CaptureFile). A failed write (a reader gone,
+// too much waiting for one) ends the capture and is reported once, from the
+// event loop; receiving goes on.
 class Capture : public QObject, public Feature
 {
     Q_OBJECT
@@ -38,6 +42,11 @@ public:
 
     // Throws std::system_error, changing nothing, when the file cannot be made.
     void start(const QString &path);
+    // Captures into a file already opened (and its header flushed).
+    void start(std::unique_ptr<net::CaptureFile> file);
+    // As start(), into the regular file at path through any symbolic link;
+    // throws, changing nothing, for anything else (see regularFileAt()).
+    void startInFile(const QString &path);
     void stop();
     bool active() const { return m_file != nullptr; }
 
@@ -49,6 +58,8 @@ private:
     void writeSent(std::string_view payload, const net::SocketAddress &destination);
     net::SocketAddress sourceFor(const net::SocketAddress &destination);
     void flush();
+    void pump();
+    void watch();
     void fail();
 
     UdpEndpoint &m_endpoint;
@@ -56,4 +67,6 @@ private:
     std::map<std::string, net::SocketAddress> m_sources; // by destination address
     std::unique_ptr<net::CaptureFile> m_file;
     QTimer m_flush;
+    QTimer m_awaitReader;
+    std::unique_ptr<QSocketNotifier> m_room; // on m_file's descriptor
 };

@@ -4,14 +4,11 @@
 #include "ui/logsaver.h"
 
 #include "ui/bidiisolates.h"
+#include "ui/regularfile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -23,21 +20,6 @@ QString utcOffsetText(int seconds)
         .arg(sign)
         .arg(minutes / 60, 2, 10, QLatin1Char('0'))
         .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
-
-// The file a path names, through any symbolic links. Anything but a regular
-// file (a device, a FIFO, a socket, a folder) is refused: the save would
-// replace it with a file.
-QString regularFileAt(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
-    if (target.isEmpty())
-        throw std::runtime_error("the log file's link leads nowhere");
-    struct stat status = {};
-    if (::stat(QFile::encodeName(target).constData(), &status) == 0 && !S_ISREG(status.st_mode))
-        throw std::runtime_error("the log file is no regular file");
-    return target;
 }
 
 } // namespace

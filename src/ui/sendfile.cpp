@@ -117,7 +117,10 @@ void SendFile::sendChunk()
     try {
         m_endpoint.send(m_to.host, m_to.port, std::string_view(bytes.constData(), bytes.size()));
     } catch (const std::exception &error) {
-        fail(QString::fromLocal8Bit(error.what()));
+        fail(QStringLiteral("send to %1:%2: ")
+                 .arg(QString::fromLocal8Bit(m_to.host.c_str()))
+                 .arg(m_to.port)
+             + QString::fromLocal8Bit(error.what()));
         return;
     }
     ++m_next;

@@ -346,6 +346,10 @@ void TestCommandLine::repliesAndFiles_data()
     QTest::newRow("bad rules") << QStringList{"--reply-rules", "%BAD%"} << "tamseludp: --reply-rules: %BAD%: \"version\" must be 1";
     QTest::newRow("send-file") << QStringList{"--send-file", file} << "file 1024 100";
     QTest::newRow("send-file paced") << QStringList{"--send-file", file, "--chunk", "65507", "--rate", "100000"} << "file 65507 100000";
+    QTest::newRow("send-file without a window") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", file, "--chunk", "10"} << "file 10 100";
+    QTest::newRow("send-file without a window needs --to") << QStringList{"-n", "--send-file", file} << "tamseludp: --no-window: sending needs --to";
+    QTest::newRow("send-file without a window and data") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", file, "-d", "x"} << "tamseludp: --send-file: not with --data or --data-file";
+    QTest::newRow("send-file does not repeat") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", file, "-i", "5"} << "tamseludp: --repeat: nothing to send";
     QTest::newRow("chunk 0") << QStringList{"--send-file", file, "--chunk", "0"} << R"(tamseludp: --chunk: not from 1 to 65507: "0")";
     QTest::newRow("chunk too big") << QStringList{"--send-file", file, "--chunk", "65508"} << R"(tamseludp: --chunk: not from 1 to 65507: "65508")";
     QTest::newRow("rate 0") << QStringList{"--send-file", file, "--rate", "0"} << R"(tamseludp: --rate: not from 1 to 100000: "0")";

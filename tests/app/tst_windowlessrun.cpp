@@ -3,6 +3,7 @@
 
 #include "loopback.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -39,6 +40,11 @@ private slots:
     void refusesCaptureThatTakesNoWrites();
     void capturesIntoAPipeWithOneHeader();
     void readerThatLeavesEndsTheCapture();
+    void pipeWithoutReaderWaitsForIt();
+    void tooMuchForNoReaderEndsTheCapture();
+    void sendsAFileInChunks_data();
+    void sendsAFileInChunks();
+    void fileThatShrinksEndsTheRun();
 };
 
 namespace {
@@ -115,10 +121,15 @@ QByteArray readPipe(int fd, qsizetype count, std::chrono::milliseconds limit = 1
 // A named pipe with its reader open before the program writes to it.
 struct NamedPipe
 {
-    NamedPipe()
+    explicit NamedPipe(bool withReader = true)
     {
         path = directory.filePath(QStringLiteral("capture.fifo"));
         made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (withReader)
+            openReader();
+    }
+    void openReader()
+    {
         reader = net::FileDescriptor(
             ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     }
@@ -204,6 +215,8 @@ void TestWindowlessRun::endsWithStatus_data()
     QTest::newRow("data file missing") << QStringList{"-n", "--to", "127.0.0.1:9", "--data-file", "/nonexistent/file"} << 2 << "tamseludp: --data-file: cannot read \"/nonexistent/file\": No such file or directory\n";
     QTest::newRow("name that does not resolve") << QStringList{"-n", "--to", "no-such-host.invalid:9", "-d", "a"} << 3 << QString();
     QTest::newRow("Qt's options ignored") << QStringList{"-n", "-platform", "xcb", "-style", "fusion", "-l", "0", "-w", "1"} << 0 << QString();
+    QTest::newRow("send-file missing") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", "/nonexistent/f"} << 2 << "tamseludp: --send-file: not a readable file: \"/nonexistent/f\"\n";
+    QTest::newRow("send-file to port 0") << QStringList{"-n", "--to", "127.0.0.1:0", "--send-file", program} << 3 << QString();
     QTest::newRow("wait without traffic") << QStringList{"-n", "-l", "0", "-w", "1"} << 0 << QString();
     // clang-format on
 }
@@ -387,15 +400,20 @@ void TestWindowlessRun::capturesIntoAPipeWithOneHeader()
     QVERIFY(pipe.made && pipe.reader.get() >= 0);
     LoopbackPeer peer;
     const std::uint16_t port = freePort();
-    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "--expect", "1", "-w",
+    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "--expect", "2", "-w",
              "20000"});
     const QByteArray header = readPipe(pipe.reader.get(), PcapFileHeader);
     QCOMPARE(header.size(), PcapFileHeader);
+    // The header comes before the endpoint opens: sent until it has.
+    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i) {
+        QVERIFY(peer.sendTo(port, "first"));
+        run.process().waitForReadyRead(50);
+    }
     QVERIFY(peer.sendTo(port, "one"));
     QVERIFY(run.finished());
     QCOMPARE(run.process().exitCode(), 0);
-    const QByteArray rest = readPipe(pipe.reader.get(), 16 + 28 + 3, 2000ms);
-    QCOMPARE(rest.size(), 16 + 28 + 3);
+    const QByteArray rest = readPipe(pipe.reader.get(), 2 * (16 + 28) + 5 + 3, 2000ms);
+    QCOMPARE(rest.size(), 2 * (16 + 28) + 5 + 3);
     QVERIFY(rest.endsWith("one"));
     QVERIFY(readPipe(pipe.reader.get(), 1, 100ms).isEmpty());
 }
@@ -423,6 +441,129 @@ void TestWindowlessRun::readerThatLeavesEndsTheCapture()
     QCOMPARE(err.size(), 3);
     QCOMPARE(err[0], QStringLiteral("tamseludp: capture: Broken pipe"));
     QVERIFY(QRegularExpression(exitLinePattern).match(err[1] + u'\n').hasMatch());
+}
+
+// Sends "first" until the run has printed a line: its endpoint is open.
+bool untilOpen(Run &run, const LoopbackPeer &peer, std::uint16_t port)
+{
+    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i) {
+        if (!peer.sendTo(port, "first"))
+            return false;
+        run.process().waitForReadyRead(50);
+    }
+    return run.process().bytesAvailable() > 0;
+}
+
+// No reader at the start: the run goes on, and the reader that comes gets
+// one header and what was kept for it.
+void TestWindowlessRun::pipeWithoutReaderWaitsForIt()
+{
+    NamedPipe pipe(false);
+    QVERIFY(pipe.made);
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "--expect", "2", "-w",
+             "20000"});
+    QVERIFY(untilOpen(run, peer, port));
+    pipe.openReader();
+    QVERIFY(pipe.reader.valid());
+    QVERIFY(peer.sendTo(port, "two"));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QByteArray stream = readPipe(pipe.reader.get(), 1 << 20, 2000ms);
+    QVERIFY(stream.startsWith(QByteArray("\x4d\x3c\xb2\xa1", 4)));
+    QCOMPARE(stream.count(QByteArray("\x4d\x3c\xb2\xa1", 4)), 1);
+    QVERIFY(stream.endsWith("two"));
+    QCOMPARE((stream.size() - PcapFileHeader - (16 + 28 + 3)) % (16 + 28 + 5), 0);
+}
+
+// Past 16 MiB kept for a reader that never comes: one line, status 3.
+void TestWindowlessRun::tooMuchForNoReaderEndsTheCapture()
+{
+    NamedPipe pipe(false);
+    QVERIFY(pipe.made);
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--capture", pipe.path, "-w", "20000"});
+    QVERIFY(untilOpen(run, peer, port));
+    // 16 MiB is some 2,100 of these; what the system drops is made up for,
+    // however slowly the program takes them.
+    const std::string large(8000, 'L');
+    QElapsedTimer sending;
+    sending.start();
+    for (int i = 0;
+         i < 20000 && sending.elapsed() < 60000 && run.process().state() != QProcess::NotRunning;
+         ++i) {
+        for (int j = 0; j < 4; ++j)
+            QVERIFY(peer.sendTo(port, large));
+        run.process().waitForFinished(2);
+    }
+    QVERIFY(run.process().state() == QProcess::NotRunning || run.finished());
+    QCOMPARE(run.process().exitCode(), 3);
+    QCOMPARE(run.err(),
+             QStringLiteral("tamseludp: capture: the reader is too slow: more than 16 "
+                            "MiB waiting\n"));
+}
+
+void TestWindowlessRun::sendsAFileInChunks_data()
+{
+    QTest::addColumn<int>("size");
+    constexpr int chunk = 100;
+    for (const int size : {0, 1, chunk - 1, chunk, chunk + 1, 40 * chunk, 40 * chunk + 37})
+        QTest::addRow("%d bytes", size) << size;
+}
+
+// The datagrams, in order and joined, are the file; the run ends after the last.
+void TestWindowlessRun::sendsAFileInChunks()
+{
+    QFETCH(int, size);
+    constexpr int chunk = 100;
+    QTemporaryDir directory;
+    QFile file(directory.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes += char(i * 7 + i / 251);
+    file.write(bytes);
+    file.close();
+    LoopbackPeer peer;
+    Run run({"-n", "--to", to(peer), "--send-file", file.fileName(), "--chunk",
+             QString::number(chunk), "--rate", "100000"});
+    QVERIFY(run.finished());
+    QCOMPARE(run.err(), QString());
+    QCOMPARE(run.process().exitCode(), 0);
+    QByteArray joined;
+    for (int i = 0; i < (size + chunk - 1) / chunk; ++i) {
+        const auto got = peer.receive(1000ms);
+        QVERIFY(got);
+        QCOMPARE(qsizetype(got->data.size()), std::min<qsizetype>(chunk, size - joined.size()));
+        joined += QByteArray::fromStdString(got->data);
+    }
+    QCOMPARE(joined, bytes);
+    QVERIFY(!peer.receive(100ms));
+}
+
+// A short read during the run: one line, status 3, nothing after it sent.
+void TestWindowlessRun::fileThatShrinksEndsTheRun()
+{
+    QTemporaryDir directory;
+    QFile file(directory.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'f'));
+    file.close();
+    LoopbackPeer peer;
+    Run run(
+        {"-n", "--to", to(peer), "--send-file", file.fileName(), "--chunk", "1", "--rate", "20"});
+    QVERIFY(peer.receive(10000ms));
+    QVERIFY(file.resize(0));
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 3);
+    QCOMPARE(run.err(),
+             QStringLiteral("tamseludp: %1: the file got shorter\n").arg(file.fileName()));
+    int after = 0;
+    while (peer.receive(100ms))
+        ++after;
+    QVERIFY2(after < 3, qPrintable(QString::number(after)));
 }
 
 QTEST_GUILESS_MAIN(TestWindowlessRun)

@@ -3,6 +3,7 @@
 
 #include "net/capturefile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,11 @@
 #include <pcap/pcap.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -131,6 +137,18 @@ ReceivedDatagram datagram(std::string_view payload)
     return d;
 }
 
+// A path that names a socket, which no one can open.
+QString socketAt(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", qPrintable(path));
+    ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    ::close(fd);
+    return path;
+}
+
 } // namespace
 
 class TestCaptureFile : public QObject
@@ -150,6 +168,8 @@ private slots:
     void fullDeviceFails_data();
     void fullDeviceFails();
     void removedFileFailsAtFlush();
+    void fifoReaderGetsWhatWasKeptForIt();
+    void fifoWithoutReaderKeepsNoMoreThanItsLimit();
 
 private:
     QTemporaryDir m_folder;
@@ -356,6 +376,7 @@ void TestCaptureFile::openingUnwritablePathThrows_data()
     QTest::newRow("missing folder") << m_folder.filePath("missing/capture.pcap") << ENOENT;
     QTest::newRow("a folder") << m_folder.path() << EISDIR;
     QTest::newRow("empty path") << QString() << ENOENT;
+    QTest::newRow("a socket") << socketAt(m_folder.filePath("socket")) << ENXIO;
     // clang-format on
 }
 
@@ -369,7 +390,8 @@ void TestCaptureFile::openingUnwritablePathThrows()
     } catch (const std::system_error &failure) {
         QCOMPARE(failure.code().value(), error);
     }
-    QVERIFY(!QFileInfo::exists(path) || QFileInfo(path).isDir());
+    // Nothing made in its place.
+    QVERIFY(!QFileInfo::exists(path) || !QFileInfo(path).isFile());
 }
 
 void TestCaptureFile::fullDeviceFails_data()
@@ -418,6 +440,49 @@ void TestCaptureFile::removedFileFailsAtFlush()
     fromIpv6.sender = SocketAddress(in6addr_loopback, 40000);
     QVERIFY(!capture.write(fromIpv6));
     QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
+}
+
+// Opening and writing never wait for the reader; the one that comes gets
+// one header and every record.
+void TestCaptureFile::fifoReaderGetsWhatWasKeptForIt()
+{
+    const QByteArray path = QFile::encodeName(m_folder.filePath("kept.fifo"));
+    QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    CaptureFile capture(path.toStdString());
+    QVERIFY(capture.waitingForReader());
+    for (const char *payload : {"one", "two", "three"})
+        QVERIFY(capture.write(datagram(payload)));
+    QVERIFY(capture.flush());
+    QVERIFY(capture.pump());
+    QVERIFY(capture.waitingForReader());
+
+    net::FileDescriptor reader(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    QVERIFY(reader.valid());
+    QVERIFY(capture.pump());
+    QVERIFY(!capture.waitingForReader());
+    QCOMPARE(capture.queued(), std::size_t(0));
+    char bytes[4096];
+    const ssize_t got = ::read(reader.get(), bytes, sizeof bytes);
+    QCOMPARE(got, ssize_t(24 + 3 * (16 + 28) + 3 + 3 + 5));
+    QCOMPARE(QByteArray(bytes, 4), QByteArray("\x4d\x3c\xb2\xa1", 4));
+    QCOMPARE(QByteArray(bytes + got - 5, 5), QByteArray("three"));
+}
+
+void TestCaptureFile::fifoWithoutReaderKeepsNoMoreThanItsLimit()
+{
+    const QByteArray path = QFile::encodeName(m_folder.filePath("unread.fifo"));
+    QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    CaptureFile capture(path.toStdString());
+    const std::string payload(8192, 'k');
+    constexpr std::size_t record = 16 + 28 + 8192;
+    std::size_t kept = 0;
+    while (kept < 2 * net::CaptureTarget::MostQueued / record && capture.write(datagram(payload)))
+        ++kept;
+    QVERIFY(!capture.flush());
+    QCOMPARE(capture.error(), net::CaptureTarget::QueueFull);
+    QCOMPARE(capture.errorText(), std::string("the reader is too slow: more than 16 MiB waiting"));
+    QVERIFY(kept * record > net::CaptureTarget::MostQueued - 512 * 1024);
+    QVERIFY(kept * record <= net::CaptureTarget::MostQueued + 512 * 1024);
 }
 
 QTEST_APPLESS_MAIN(TestCaptureFile)

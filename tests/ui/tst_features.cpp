@@ -9,6 +9,7 @@
 #include "loopback.h"
 
 #include "app/exitline.h"
+#include "net/filedescriptor.h"
 #include "ui/numbersdialog.h"
 #include "ui/textdialog.h"
 #include "ui/statisticsstrip.h"
@@ -26,8 +27,11 @@
 #include <pcap/pcap.h>
 
 #include <chrono>
+#include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing;
 using namespace Qt::StringLiterals;
@@ -190,6 +194,23 @@ QList<CapturedRecord> readCapture(const QString &path)
     }
     pcap_close(file);
     return records;
+}
+
+// Reads fd, a FIFO opened without waiting, until it has count bytes or
+// limit has passed, the event loop running meanwhile.
+QByteArray readFifo(int fd, qsizetype count, std::chrono::milliseconds limit = 10000ms)
+{
+    QByteArray got;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, n);
+        else
+            QTest::qWait(10);
+    }
+    return got;
 }
 
 } // namespace
@@ -496,6 +517,36 @@ private slots:
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
     }
 
+    // The dialog's capture target: a link is followed; a device, a FIFO or a
+    // folder is refused and left as it was.
+    void chosenCaptureFollowsLinksAndRefusesWhatIsNoFile()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"target.pcap"_s);
+        const QString link = dir.filePath(u"link.pcap"_s);
+        QVERIFY(QFile::link(target, link));
+        QFile(target).open(QIODevice::WriteOnly);
+        BoxWatcher boxes;
+        runAsMenuEntry(*m_form, [&] { m_form->capture.startInFile(link); });
+        QVERIFY(m_form->capture.active());
+        m_form->capture.stop();
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(target).size(), 24);
+
+        const QString fifo = dir.filePath(u"fifo"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString dangling = dir.filePath(u"dangling.pcap"_s);
+        QVERIFY(QFile::link(dir.filePath(u"gone/x.pcap"_s), dangling));
+        for (const QString &refused : {u"/dev/null"_s, fifo, dir.path(), dangling}) {
+            runAsMenuEntry(*m_form, [&] { m_form->capture.startInFile(refused); });
+            QVERIFY(!m_form->capture.active());
+        }
+        QCOMPARE(boxes.seen.size(), 4);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+        QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+    }
+
     // A bare name typed in the dialog gets the entry's suffix.
     void saveDialogsAddTheirSuffix_data()
     {
@@ -619,6 +670,51 @@ private slots:
         QVERIFY(m_form->IdUDPServer1.Active());
         QTest::qWait(100);
         QCOMPARE(boxes.seen.size(), 1);
+    }
+
+    // A FIFO as the target: the capture starts with no reader, the window
+    // goes on while nobody reads, the reader gets one header and every
+    // record, and a reader that leaves ends the capture with one box.
+    void captureIntoAFifoNeverWaitsForItsReader()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(u"capture.fifo"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        BoxWatcher boxes;
+        runAsMenuEntry(*m_form, [&] { m_form->capture.start(fifo); });
+        QVERIFY(m_form->capture.active());
+        LoopbackPeer peer;
+        constexpr int Batch = 40;
+        const std::string payload(8192, 'p');
+        for (int i = 0; i < Batch; ++i)
+            QVERIFY(peer.sendTo(m_port, payload));
+        QVERIFY(shownLines(*m_form, Batch));
+
+        net::FileDescriptor reader(
+            ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        QVERIFY(reader.valid());
+        // More than the pipe holds, while the reader takes nothing.
+        for (int i = 0; i < Batch; ++i)
+            QVERIFY(peer.sendTo(m_port, payload));
+        QVERIFY(shownLines(*m_form, 2 * Batch));
+        const qsizetype record = 16 + 28 + qsizetype(payload.size());
+        const QByteArray stream = readFifo(reader.get(), 24 + 2 * Batch * record);
+        QCOMPARE(stream.size(), 24 + 2 * Batch * record);
+        QCOMPARE(stream.left(4), QByteArray("\x4d\x3c\xb2\xa1", 4));
+        QVERIFY(stream.endsWith(QByteArray::fromStdString(payload)));
+        QVERIFY(m_form->capture.active());
+        QVERIFY(boxes.seen.isEmpty());
+
+        ::signal(SIGPIPE, SIG_IGN); // as the program does
+        reader = net::FileDescriptor();
+        for (int i = 0; i < 100 && m_form->capture.active(); ++i) {
+            QVERIFY(peer.sendTo(m_port, "after the reader"));
+            QTest::qWait(50);
+        }
+        QVERIFY(!m_form->capture.active());
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+        QVERIFY(m_form->IdUDPServer1.Active());
     }
 
     void captureThatCannotStartChangesNothing()

@@ -4,8 +4,12 @@
 // Broadcast and multicast between two network namespaces the test makes
 // itself (as root), joined by a veth pair: "near" holds the endpoint, "far"
 // the test's own sockets. Nothing here touches a host interface; the
-// namespaces are removed at the end.
+// namespaces are removed at the end. The automatic replies meet real
+// broadcast, group and port 0 datagrams here too.
+#include "ui/autoreply.h"
 #include "ui/networkoptions.h"
+#include "ui/payloadencoder.h"
+#include "ui/replyrules.h"
 #include "ui/udpendpoint.h"
 
 #include "net/filedescriptor.h"
@@ -19,6 +23,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sched.h>
 #include <unistd.h>
@@ -29,8 +34,16 @@
 
 namespace {
 
-const QString near = QStringLiteral("tmsl-near-%1").arg(::getpid());
-const QString far = QStringLiteral("tmsl-far-%1").arg(::getpid());
+// The tag that tests/namespaces.sh gives, which removes them however the
+// test ends; the process's own number when run by hand.
+QString namespaceTag()
+{
+    const QByteArray given = qgetenv("TMSL_NAMESPACE_TAG");
+    return given.isEmpty() ? QString::number(::getpid()) : QString::fromLatin1(given);
+}
+
+const QString near = QStringLiteral("tmsl-near-") + namespaceTag();
+const QString far = QStringLiteral("tmsl-far-") + namespaceTag();
 
 bool run(const QString &command)
 {
@@ -164,6 +177,43 @@ struct NearEndpoint
     NetworkOptions options;
     QStringList seen;
 };
+
+// This thread stays in namespace ns while the object lives, so that what
+// reads the host's interfaces there reads those of ns.
+class StayIn
+{
+public:
+    explicit StayIn(const QString &ns)
+        : m_home(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC))
+    {
+        net::FileDescriptor target(
+            ::open(qPrintable(QStringLiteral("/run/netns/") + ns), O_RDONLY | O_CLOEXEC));
+        if (!m_home.valid() || !target.valid() || ::setns(target.get(), CLONE_NEWNET) != 0)
+            qFatal("cannot enter namespace %s", qPrintable(ns));
+    }
+    ~StayIn() { ::setns(m_home.get(), CLONE_NEWNET); }
+    StayIn(const StayIn &) = delete;
+    StayIn &operator=(const StayIn &) = delete;
+
+private:
+    net::FileDescriptor m_home;
+};
+
+// A UDP datagram from port 0 of far, which no UDP socket can send: built on
+// a raw socket, with no checksum (allowed over IPv4).
+void sendFromPortZero(const net::SocketAddress &to, std::string_view data)
+{
+    net::FileDescriptor raw(
+        within(far, [] { return ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_UDP); }));
+    std::string packet(sizeof(udphdr), '\0');
+    udphdr header{};
+    header.uh_sport = 0;
+    header.uh_dport = htons(to.port());
+    header.uh_ulen = htons(std::uint16_t(sizeof header + data.size()));
+    std::memcpy(packet.data(), &header, sizeof header);
+    packet += data;
+    ::sendto(raw.get(), packet.data(), packet.size(), 0, to.sockaddrData(), to.sockaddrLength());
+}
 
 constexpr std::uint16_t Port = 47001;
 
@@ -321,6 +371,67 @@ private slots:
         }
         QVERIFY(threw);
         QVERIFY(near.options.groups().isEmpty());
+    }
+
+    // Far sends to near's endpoint; the rules echo everything, allowing
+    // broadcast and group datagrams and port 0 or not.
+    void autoReplyAnswersOnlyWhatItMay_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("fromPortZero");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("replyTried");
+        // clang-format off
+        QTest::newRow("own address") << QStringLiteral("10.200.0.1") << false << false << true;
+        QTest::newRow("subnet broadcast") << QStringLiteral("10.200.0.255") << false << false << false;
+        QTest::newRow("subnet broadcast allowed") << QStringLiteral("10.200.0.255") << false << true << true;
+        QTest::newRow("limited broadcast") << QStringLiteral("255.255.255.255") << false << false << false;
+        QTest::newRow("limited broadcast allowed") << QStringLiteral("255.255.255.255") << false << true << true;
+        QTest::newRow("group") << QStringLiteral("239.200.0.9") << false << false << false;
+        QTest::newRow("group allowed") << QStringLiteral("239.200.0.9") << false << true << true;
+        QTest::newRow("port 0") << QStringLiteral("10.200.0.1") << true << false << false;
+        QTest::newRow("port 0 allowed") << QStringLiteral("10.200.0.1") << true << true << true;
+        // clang-format on
+    }
+    void autoReplyAnswersOnlyWhatItMay()
+    {
+        QFETCH(QString, to);
+        QFETCH(bool, fromPortZero);
+        QFETCH(bool, allowed);
+        QFETCH(bool, replyTried);
+        const std::uint16_t port = Port + 10;
+        StayIn inNear(near);
+        NearEndpoint endpoint;
+        PayloadEncoder encoder;
+        AutoReply replies(endpoint.endpoint, encoder);
+        endpoint.options.join(QStringLiteral("239.200.0.9@vnear"));
+        endpoint.endpoint.setDefaultPort(port);
+        endpoint.open();
+        ReplyRules rules = ReplyRules::echo();
+        rules.answerBroadcastMulticast = rules.answerPortZero = allowed;
+        replies.start(rules);
+
+        const net::SocketAddress destination = addressOf(qPrintable(to), port);
+        FarSocket sender(AF_INET, 0);
+        const int on = 1;
+        ::setsockopt(sender.fd.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        ip_mreqn link{};
+        link.imr_ifindex = int(within(far, [] { return ::if_nametoindex("vfar"); }));
+        ::setsockopt(sender.fd.get(), IPPROTO_IP, IP_MULTICAST_IF, &link, sizeof link);
+        if (fromPortZero)
+            sendFromPortZero(destination, "question");
+        else
+            sender.sendTo(destination, "question");
+        QTRY_COMPARE(endpoint.seen, QStringList{QStringLiteral("question")});
+        QTest::qWait(100);
+
+        // A reply to port 0 is tried and refused by the system: counted.
+        const net::EndpointCounters counters = endpoint.endpoint.counters();
+        QCOMPARE(replies.replies() + qint64(counters.sendFailures), replyTried ? 1 : 0);
+        const auto reply = sender.receive(fromPortZero ? 0 : 300);
+        QCOMPARE(reply.has_value(), replyTried && !fromPortZero);
+        if (reply)
+            QCOMPARE(reply->first, std::string("question"));
     }
 
 private:
