@@ -6,8 +6,10 @@
 #include "ui/application.h"
 #include "ui/boxinteger.h"
 #include "ui/featuremenu.h"
+#include "ui/hexreadstop.h"
 #include "ui/payloadtext.h"
 #include "ui/peerentry.h"
+#include "ui/porttip.h"
 #include "ui/receiveview.h"
 #include "ui/sendbox.h"
 #include "ui/statisticsstrip.h"
@@ -202,6 +204,8 @@ TForm1::TForm1(QWidget *parent)
 
     m_received = new ReceiveView(revmemo, ListBox1, this);
     statisticsStrip = new StatisticsStrip(statistics, this);
+    new PortTip(locprt, boundEndpoint);
+    new HexReadStop(sndmemo, CheckBox1, payloadEncoder, statistics, this);
     statistics.addNote([this] { return repeatSend.progressNote(); });
     statistics.addNote([this] { return sendFile.progressNote(); });
     statistics.addNote([this] { return autoReply.progressNote(); });
@@ -359,7 +363,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormShow()
 {
-    locip->setText(QString::fromStdString(IdIPWatch1.localIP()));
+    localAddress.ask(IdIPWatch1, locip);
 }
 
 void TForm1::Button2Click()

@@ -9,6 +9,7 @@
 #include "ui/capture.h"
 #include "ui/hexcodec.h"
 #include "ui/hexdumpdisplay.h"
+#include "ui/localaddressquery.h"
 #include "ui/loglineformat.h"
 #include "ui/logsaver.h"
 #include "ui/messageboxes.h"
@@ -112,6 +113,7 @@ public:
     HexDumpDisplay hexDumpDisplay;
     BoundEndpoint boundEndpoint;
     NetworkOptions networkOptions;
+    LocalAddressQuery localAddress;
     StatisticsStrip *statisticsStrip = nullptr;
 
     // The context menu of host as it opens now; the caller owns it. An edit
