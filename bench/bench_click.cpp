@@ -120,6 +120,7 @@ struct Figures
     double medianMs = 0;
     double worstMs = 0;
     int unanswered = 0;
+    long handled = 0; // datagrams the window handled meanwhile
 };
 
 Figures measure(CountedForm &form, bench::LoopbackSender &sender, std::uint16_t port,
@@ -127,6 +128,7 @@ Figures measure(CountedForm &form, bench::LoopbackSender &sender, std::uint16_t 
 {
     form.CheckBox2->setChecked(flood.hex);
     form.Button4Click();
+    const long handledBefore = form.shown;
     if (flood.senders > 0) {
         bench::SendOrder order;
         order.port = port;
@@ -159,6 +161,7 @@ Figures measure(CountedForm &form, bench::LoopbackSender &sender, std::uint16_t 
     // An unanswered click is answered later or never: later presses pair
     // with the answers in order, so count those that came at all.
     Figures figures;
+    figures.handled = form.shown - handledBefore;
     std::vector<double> latencies;
     for (std::size_t i = 0; i < injector.pressed.size(); ++i) {
         if (i >= clicked.size()) {
@@ -211,8 +214,9 @@ int main(int argc, char *argv[])
         const Figures figures = measure(form, sender, port, flood, injectionFailed);
         const bool ok = figures.unanswered == 0 && figures.worstMs <= GoalMs;
         missed = missed || !ok;
-        std::printf("%-40s median %7.1f ms  worst %7.1f ms  unanswered %d  %s\n", flood.name,
-                    figures.medianMs, figures.worstMs, figures.unanswered, ok ? "ok" : "MISSED");
+        std::printf("%-38s median %6.1f ms  worst %6.1f ms  unanswered %d  handled %8ld  %s\n",
+                    flood.name, figures.medianMs, figures.worstMs, figures.unanswered,
+                    figures.handled, ok ? "ok" : "MISSED");
         std::fflush(stdout);
     }
     if (injectionFailed) {
