@@ -4,45 +4,61 @@
 #include "ui/hexreadstop.h"
 
 #include "ui/payloadencoder.h"
+#include "ui/payloadtext.h"
 #include "ui/sendbox.h"
 #include "ui/statistics.h"
 
 #include <QCheckBox>
-#include <QTextBlock>
 
 namespace hexread {
 
 namespace {
 
-bool isHexDigit(QChar c)
+bool isHexDigit(char16_t u)
 {
-    const char16_t u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
 }
 
 } // namespace
 
-// The same reading as HexToStr's over the text's UTF-8 bytes: spaces are
-// skipped, everything else pairs up; a character outside ASCII, a line break
-// (sent as CR LF) and a piece's stand-ins are never hex digits.
-int stopPosition(const QTextDocument &document)
+void Reading::stopAt(int position)
 {
-    int high = -1; // the position of a pair's first digit, while it waits
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block.position() > 0 && !sendbox::continuesPiece(block))
-            return high >= 0 ? high : block.position() - 1;
-        const QString text = block.text();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c == QLatin1Char(' '))
-                continue;
-            const int position = block.position() + int(i);
-            if (!isHexDigit(c))
-                return high >= 0 ? high : position;
-            high = high >= 0 ? -1 : position;
+    stop = m_high >= 0 ? m_high : position;
+}
+
+void Reading::read(const QTextBlock &block)
+{
+    if (stop >= 0)
+        return;
+    if (block.position() > 0 && !sendbox::continuesPiece(block)) {
+        stopAt(block.position() - 1);
+        return;
+    }
+    const QString text = block.text();
+    const auto *c = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (c[i] == u' ')
+            continue;
+        const int position = block.position() + int(i);
+        if (!isHexDigit(c[i])) {
+            stopAt(position);
+            return;
+        }
+        if (m_high >= 0) {
+            ++bytes;
+            m_high = -1;
+        } else {
+            m_high = position;
         }
     }
-    return -1;
+}
+
+void Reading::end()
+{
+    if (stop < 0 && m_high >= 0) {
+        ++bytes;
+        m_high = -1;
+    }
 }
 
 QList<QTextEdit::ExtraSelection> combined(QList<QTextEdit::ExtraSelection> selections,
@@ -66,7 +82,10 @@ HexReadStop::HexReadStop(SendBox *box, QCheckBox *hexSend, const PayloadEncoder 
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(Settle);
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
     connect(&m_settle, &QTimer::timeout, this, &HexReadStop::update);
+    connect(&m_turn, &QTimer::timeout, this, &HexReadStop::step);
     connect(box->document(), &QTextDocument::contentsChanged, this, &HexReadStop::schedule);
     connect(hexSend, &QCheckBox::toggled, this, &HexReadStop::schedule);
     connect(&statistics, &Statistics::shownChanged, this, &HexReadStop::schedule);
@@ -80,25 +99,66 @@ QString HexReadStop::note() const
     return QStringLiteral("下次发送 %1 字节").arg(m_nextBytes);
 }
 
+// What was worked out stays shown until the new answer replaces it.
 void HexReadStop::schedule()
 {
+    m_job.reset();
+    m_turn.stop();
     m_settle.start();
 }
 
 void HexReadStop::update()
 {
     m_settle.stop();
-    const bool hex = m_hexSend->isChecked();
-    markFrom(hex ? hexread::stopPosition(*m_box->document()) : -1);
+    Job job;
+    job.next = m_box->document()->begin();
+    job.hex = m_hexSend->isChecked();
+    job.count = m_statistics.shown();
+    m_job = std::move(job);
+    step();
+}
+
+void HexReadStop::step()
+{
+    Job &job = *m_job;
+    const QTextDocument &document = *m_box->document();
+    const bool reading = job.hex && job.reading.stop < 0;
+    const bool gathering = job.count && !job.hex;
+    int blocks = 0;
+    for (; job.next.isValid() && blocks < BlocksPerTurn && (reading || gathering); ++blocks) {
+        if (reading)
+            job.reading.read(job.next);
+        job.next = job.next.next();
+    }
+    if (gathering) {
+        const int to = job.next.isValid() ? job.next.position() - 1 : document.characterCount() - 1;
+        job.text += sendbox::exactText(document, job.gathered, to);
+        job.gathered = to;
+    }
+    if (job.next.isValid() && (gathering || (job.hex && job.reading.stop < 0)))
+        m_turn.start();
+    else
+        finish();
+}
+
+void HexReadStop::finish()
+{
+    Job job = std::move(*m_job);
+    m_job.reset();
+    job.reading.end();
+    markFrom(job.hex ? job.reading.stop : -1);
     m_nextBytes = -1;
-    if (m_statistics.shown()) {
-        try {
-            m_nextBytes =
-                m_encoder.encode(m_box->text(), hex ? PayloadForm::Hex : PayloadForm::Text).size();
-        } catch (...) {
-            // A text the encoding cannot carry: its send fails, and so does
-            // the count.
-        }
+    if (!job.count)
+        return;
+    if (job.hex) {
+        // Hex reading takes the box's characters, whatever the encoding.
+        m_nextBytes = job.reading.bytes;
+        return;
+    }
+    try {
+        m_nextBytes = m_encoder.encode(job.text, PayloadForm::Text).size();
+    } catch (...) {
+        // A text the encoding cannot carry: its send fails, so no count.
     }
 }
 

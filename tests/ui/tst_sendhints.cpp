@@ -126,6 +126,15 @@ void TestSendHints::textFormCountsItsBytes()
     m_form->statistics.setShown(true);
     m_form->sndmemo->setPlainText(QStringLiteral("温度\n25"));
     QTRY_VERIFY(m_form->statistics.figures().notes.contains(QStringLiteral("下次发送 10 字节")));
+    // Gathered over several turns of the event loop: every line break counts.
+    QString large;
+    for (int line = 0; large.size() < 600000; ++line)
+        large += QStringLiteral("温度 %1 ").arg(line).repeated(9) + QLatin1Char('\n');
+    m_form->sndmemo->setPlainText(large);
+    const QByteArray payload = sendPayload(large, PayloadForm::Text);
+    QTRY_VERIFY(m_form->statistics.figures().notes.contains(
+        QStringLiteral("下次发送 %1 字节").arg(payload.size())));
+
     m_form->payloadEncoder.setRule(
         [](const QString &text, PayloadForm) { return QByteArray(text.size() * 2, '\0'); });
     m_form->sndmemo->setPlainText(QStringLiteral("abc"));
