@@ -156,6 +156,8 @@ Figures measure(CountedForm &form, bench::LoopbackSender &sender, std::uint16_t 
     if (flood.senders > 0)
         while (sender.pollSent() < 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // What is still queued belongs to this flood.
+    QTest::qWait(500);
     injectionFailed = injectionFailed || injector.failed;
 
     // An unanswered click is answered later or never: later presses pair
