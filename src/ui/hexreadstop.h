@@ -40,7 +40,7 @@ private:
     int m_high = -1; // the position of a pair's first digit, while it waits
 };
 
-// Set on the send box's extra selections that mark the unread part, so
+// Set on the send box's extra selections that mark the unread text, so
 // that they can be told from those of others.
 inline constexpr int SelectionTag = QTextFormat::UserProperty + 0x4853;
 
@@ -50,7 +50,7 @@ QList<QTextEdit::ExtraSelection> combined(QList<QTextEdit::ExtraSelection> selec
 
 } // namespace hexread
 
-// With 16进制发送 ticked, the part of the send box that hex reading never
+// With 16进制发送 ticked, the text of the send box that hex reading never
 // reaches is greyed and struck through; while the statistics are shown, the
 // strip notes how many bytes the next send carries (text form through the
 // payload encoder's rule). Both are worked out a moment after the last edit,
