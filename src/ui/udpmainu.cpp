@@ -205,10 +205,10 @@ TForm1::TForm1(QWidget *parent)
     m_received = new ReceiveView(revmemo, ListBox1, this);
     statisticsStrip = new StatisticsStrip(statistics, this);
     new PortTip(locprt, boundEndpoint);
-    new HexReadStop(sndmemo, CheckBox1, payloadEncoder, statistics, this);
     statistics.addNote([this] { return repeatSend.progressNote(); });
     statistics.addNote([this] { return sendFile.progressNote(); });
     statistics.addNote([this] { return autoReply.progressNote(); });
+    new HexReadStop(sndmemo, CheckBox1, payloadEncoder, statistics, this);
 
     nameControls();
     describeForAssistiveTools();

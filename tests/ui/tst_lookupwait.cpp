@@ -11,6 +11,7 @@
 
 #include "ui/hostlookupwait.h"
 
+#include <QTemporaryFile>
 #include <QTimer>
 
 using namespace testing;
@@ -56,6 +57,7 @@ private slots:
     void arrivalsAreLoggedWhileASendWaits();
     void failedLookupEndsInOneFailureBox();
     void repeatedSendKeepsOneLookupOutstanding();
+    void fileSendKeepsOneLookupOutstanding();
     void windowShowsBeforeItsAddressIsKnown();
     void typedAddressIsNotOverwritten();
     void closingDoesNotWaitForTheResolver();
@@ -140,6 +142,32 @@ void TestLookupWait::repeatedSendKeepsOneLookupOutstanding()
     }
     QCOMPARE(received, 5);
     QCOMPARE(held->asked(), 5);
+    QCOMPARE(held->mostOutstanding(), 1);
+    QVERIFY(boxes.seen.isEmpty());
+}
+
+void TestLookupWait::fileSendKeepsOneLookupOutstanding()
+{
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write("abcdef");
+    file.close();
+    const auto held = HeldLookup::answering(Loopback);
+    m_form->IdUDPServer1.setHostLookup(HeldLookup::function(held));
+    m_form->sndmemo->setPlainText(QStringLiteral("typed"));
+    m_form->sendFile.start(file.fileName(), 2, 1000);
+    int turns = 0;
+    Poll poll([&] {
+        if (held->asked() >= 1 && ++turns == 20)
+            held->release();
+    });
+    BoxWatcher boxes;
+    click(m_form->Button3);
+    QTRY_VERIFY(!m_form->sendFile.active());
+    QStringList received;
+    while (const auto got = m_receiver.receive(std::chrono::milliseconds(200)))
+        received << QString::fromStdString(got->data);
+    QCOMPARE(received, (QStringList{"typed", "ab", "cd", "ef"}));
     QCOMPARE(held->mostOutstanding(), 1);
     QVERIFY(boxes.seen.isEmpty());
 }
