@@ -22,11 +22,13 @@
 #include "ui/logbox.h"
 #include "ui/loglineformat.h"
 #include "ui/receivelog.h"
+#include "ui/hexreadstop.h"
 #include "ui/payloadtext.h"
 #include "ui/sendbox.h"
 #include "countedform.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -165,6 +167,48 @@ void benchSendBox(TForm1 &form, const char *shape, QString (*make)(qsizetype), q
                   static_cast<long long>(size / MB), shape);
     report(what, clock.elapsed(), true);
     paste(form.sndmemo, text);
+}
+
+QString hexPairs(qsizetype size)
+{
+    QString text = oneLine(size);
+    for (qsizetype i = 0; i < size; ++i)
+        text[i] = i % 3 == 2 ? u' ' : u'A';
+    return text;
+}
+
+// With the statistics shown, the work done a moment after the last edit:
+// the bytes the next send carries, and with 16进制发送 ticked where hex
+// reading stops and its mark.
+void benchHexStop(TForm1 &form, bool hex, const char *shape, QString (*make)(qsizetype),
+                  qsizetype size)
+{
+    auto *stop = form.findChild<HexReadStop *>();
+    if (!stop)
+        return;
+    form.statistics.setShown(true);
+    form.CheckBox1->setChecked(hex);
+    form.sndmemo->setPlainText(make(size));
+    answerAndDraw(form);
+    // The longest turn of the event loop until it is worked out.
+    qint64 longest = 0;
+    QElapsedTimer clock;
+    clock.start();
+    stop->update();
+    longest = clock.restart();
+    while (!stop->settled()) {
+        answerAndDraw(form);
+        longest = std::max(longest, clock.restart());
+    }
+    answerAndDraw(form);
+    longest = std::max(longest, clock.elapsed());
+    char what[96];
+    std::snprintf(what, sizeof what, "send box: %s count, %lld MB %s, longest turn",
+                  hex ? "hex stop and" : "text", static_cast<long long>(size / MB), shape);
+    report(what, longest, true);
+    form.CheckBox1->setChecked(false);
+    form.statistics.setShown(false);
+    form.sndmemo->clear();
 }
 
 qint64 residentMB()
@@ -384,6 +428,11 @@ int main(int argc, char *argv[])
         benchSendBox(form, "one line", oneLine, size);
         benchSendBox(form, "words", words, size);
         benchSendBox(form, "short lines", shortLines, size);
+    }
+
+    for (const bool hex : {true, false}) {
+        benchHexStop(form, hex, "hex pairs", hexPairs, 5 * MB);
+        benchHexStop(form, hex, "words", words, 5 * MB);
     }
 
     form.rprt->setText(QStringLiteral("9"));

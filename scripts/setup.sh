@@ -12,6 +12,8 @@
 #   scripts/setup.sh test             build and run all tests: plain,
 #                                     ASan+UBSan, TSan; check the package
 #   scripts/setup.sh package          build build/package/tamseludp_*.deb
+#   scripts/setup.sh bench            build and run the benchmarks, clicks
+#                                     on a real X display (Xvfb) included
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +33,9 @@ TEST_PACKAGES=(
     iproute2 util-linux  # network namespaces for the isolated tests
     appstream desktop-file-utils man-db
 )
+# The benchmarks time clicks on a real X display: a virtual one and a
+# tool that injects the clicks.
+BENCH_PACKAGES=(xvfb xauth xdotool)
 # dpkg-shlibdeps (dpkg-dev) works out the package's library dependencies
 # and needs file(1) to find the binaries; reuse asks git which files are
 # the project's (without it, it reads the build folders too).
@@ -119,6 +124,22 @@ test)
     done
     exit $status
     ;;
+bench)
+    install_missing "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+    build default
+    status=0
+    for program in build/default/bench/bench_*; do
+        [ -f "$program" ] && [ -x "$program" ] || continue
+        echo "Running $(basename "$program")"
+        case $program in
+        */bench_click)
+            xvfb-run -a -s "-screen 0 1280x1024x24" "$program" || status=1 ;;
+        *)
+            QT_QPA_PLATFORM=offscreen "$program" || status=1 ;;
+        esac
+    done
+    exit $status
+    ;;
 package)
     install_missing "${BUILD_PACKAGES[@]}" "${PACKAGE_TOOLS[@]}"
     build package
@@ -126,7 +147,7 @@ package)
     scripts/check-package.sh build/package
     ;;
 *)
-    echo "usage: $0 run [OPTION]...|test|package" >&2
+    echo "usage: $0 run [OPTION]...|test|package|bench" >&2
     exit 2
     ;;
 esac

@@ -20,6 +20,8 @@ public:
     std::string localIP() const;
 
     void setLookup(HostLookup lookup);
+    // The look-up localIP() asks, to be run elsewhere with localHostName().
+    const HostLookup &lookup() const { return m_lookup; }
 
 private:
     HostLookup m_lookup;

@@ -5,6 +5,9 @@
 
 #include "ui/feature.h"
 
+#include <cstdint>
+#include <optional>
+
 class Statistics;
 class UdpEndpoint;
 
@@ -17,8 +20,14 @@ class BoundEndpoint : public Feature
 public:
     BoundEndpoint(const UdpEndpoint &endpoint, Statistics &statistics);
 
+    // "0.0.0.0:40914", "[::]:40914", "127.0.0.2:5000"; empty while closed.
+    QString address() const;
     // Empty while the endpoint is closed.
     QString note() const;
+    // What 本地端口's tip says: the note, when the port really bound is not
+    // portInBox (the integer of the box's text, none when it holds none) or a
+    // send opened the endpoint; empty otherwise.
+    QString portTip(std::optional<std::int32_t> portInBox) const;
 
 private:
     const UdpEndpoint &m_endpoint;

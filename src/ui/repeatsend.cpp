@@ -4,6 +4,7 @@
 #include "ui/repeatsend.h"
 
 #include "ui/failurerule.h"
+#include "ui/hostlookupwait.h"
 
 #include <stdexcept>
 
@@ -12,6 +13,9 @@ RepeatSend::RepeatSend(std::function<void()> send, FailureRule &failures, QObjec
     , m_send(std::move(send))
     , m_failures(failures)
 {
+    // A beat due while a send waits for its look-up comes after it, so
+    // look-ups never pile up.
+    m_timer.setHold(&HostLookupWait::outstanding);
     connect(&m_timer, &RepeatTimer::beat, this, &RepeatSend::beat);
 }
 

@@ -67,6 +67,10 @@ void RepeatTimer::onTimeout()
         m_timer.start(millisecondsUntil(point, now - m_start));
         return;
     }
+    if (m_held && m_held()) {
+        m_timer.start(HoldRetry);
+        return;
+    }
 
     const quint64 run = m_run;
     emit beat(m_fired++);

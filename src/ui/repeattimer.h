@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 // A repeat's schedule points lie at 0, interval, 2 * interval... after its
 // start. The first point strictly after elapsed.
@@ -45,6 +46,10 @@ public:
     // Beats the current (or last) run was started for; 0: until stopped.
     qint64 total() const { return m_total; }
     int interval() const;
+    // While held() is true, a due beat waits (checked every HoldRetry ms)
+    // and then comes late; points that pass meanwhile are skipped.
+    static constexpr int HoldRetry = 10; // ms
+    void setHold(std::function<bool()> held) { m_held = std::move(held); }
 
 signals:
     // index counts the beats of this run from 0.
@@ -60,6 +65,7 @@ private:
     void finish();
 
     QTimer m_timer;
+    std::function<bool()> m_held;
     Clock::time_point m_start;
     std::chrono::nanoseconds m_interval{};
     qint64 m_nextPoint = 0;

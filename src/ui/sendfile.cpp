@@ -4,6 +4,7 @@
 #include "ui/sendfile.h"
 
 #include "ui/failurerule.h"
+#include "ui/hostlookupwait.h"
 #include "ui/repeattimer.h"
 #include "ui/udpendpoint.h"
 
@@ -88,6 +89,11 @@ std::chrono::nanoseconds SendFile::pointOf(qint64 index) const
 
 void SendFile::onTimeout()
 {
+    // Another send waits for its look-up: this one comes after it.
+    if (HostLookupWait::outstanding()) {
+        m_timer.start(RepeatTimer::HoldRetry);
+        return;
+    }
     for (int sent = 0; active() && m_next < m_total; ++sent) {
         const std::chrono::nanoseconds elapsed = Clock::now() - m_start;
         if (pointOf(m_next) > elapsed) {

@@ -3,10 +3,16 @@
 
 #include "ui/udpendpoint.h"
 
+#include "ui/hostlookupwait.h"
+
+#include <QScopeGuard>
+
 UdpEndpoint::UdpEndpoint(QObject *parent)
     : QObject(parent)
     , m_handOver(m_server.handOverFd(), QSocketNotifier::Read)
 {
+    setHostLookup(net::systemLookup);
+    setAnyFamilyLookup(net::systemLookupAnyFamily);
     m_server.setOnUDPRead([this](net::UdpServer &, const net::ReceivedDatagram &datagram) {
         emit received(datagram);
         emit UDPRead(*this, datagram);
@@ -24,8 +30,20 @@ UdpEndpoint::~UdpEndpoint()
     }
 }
 
+void UdpEndpoint::setHostLookup(net::HostLookup lookup)
+{
+    m_server.setHostLookup(HostLookupWait::offThread(std::move(lookup)));
+}
+
+void UdpEndpoint::setAnyFamilyLookup(net::HostLookup lookup)
+{
+    m_server.setAnyFamilyLookup(HostLookupWait::offThread(std::move(lookup)));
+}
+
 void UdpEndpoint::setActive(bool active)
 {
+    if (active && !Active())
+        m_openedBySend = false;
     m_server.setActive(active);
     if (!active)
         emit closed();
@@ -33,6 +51,12 @@ void UdpEndpoint::setActive(bool active)
 
 void UdpEndpoint::send(std::string_view host, std::int32_t port, std::string_view payload)
 {
+    const bool wasActive = Active();
+    // The opening stands even when the send itself then fails.
+    const auto noteOpening = qScopeGuard([&] {
+        if (!wasActive && Active())
+            m_openedBySend = true;
+    });
     const net::SocketAddress destination = m_server.send(host, port, payload);
     emit sent(payload, destination);
 }

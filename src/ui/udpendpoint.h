@@ -48,14 +48,16 @@ public:
         m_server.setOpeningPlan(std::move(plan));
     }
     bool dualStack() const { return m_server.dualStack(); }
-    // See net::UdpServer::setHostLookup and setAnyFamilyLookup.
-    void setHostLookup(net::HostLookup lookup) { m_server.setHostLookup(std::move(lookup)); }
-    void setAnyFamilyLookup(net::HostLookup lookup)
-    {
-        m_server.setAnyFamilyLookup(std::move(lookup));
-    }
+    // See net::UdpServer::setHostLookup and setAnyFamilyLookup. Each look-up
+    // runs off this thread, which waits for it as HostLookupWait does: the
+    // system resolver's by default.
+    void setHostLookup(net::HostLookup lookup);
+    void setAnyFamilyLookup(net::HostLookup lookup);
 
     std::uint16_t boundPort() const { return m_server.boundPort(); }
+    const std::vector<net::SocketHandle> &bindings() const { return m_server.Bindings(); }
+    // Whether a send opened the endpoint (rather than setActive(true)).
+    bool openedBySend() const { return m_openedBySend && Active(); }
     int receiveBufferSize() const { return m_server.receiveBufferSize(); }
 
     net::EndpointCounters counters() const { return m_server.counters(); }
@@ -72,6 +74,7 @@ signals:
 
 private:
     net::UdpServer m_server;
+    bool m_openedBySend = false;
     // Declared after the server, so it goes first.
     QSocketNotifier m_handOver;
 };

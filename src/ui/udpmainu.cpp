@@ -8,8 +8,10 @@
 #include "ui/featuremenu.h"
 #include "ui/logbox.h"
 #include "ui/pastecap.h"
+#include "ui/hexreadstop.h"
 #include "ui/payloadtext.h"
 #include "ui/peerentry.h"
+#include "ui/porttip.h"
 #include "ui/receiveview.h"
 #include "ui/sendbox.h"
 #include "ui/statisticsstrip.h"
@@ -225,9 +227,11 @@ TForm1::TForm1(QWidget *parent)
         pasteCap->watch(edit);
     statisticsStrip = new StatisticsStrip(statistics, this);
     unencodableMarks = new UnencodableMarks(sndmemo);
+    new PortTip(locprt, boundEndpoint);
     statistics.addNote([this] { return repeatSend.progressNote(); });
     statistics.addNote([this] { return sendFile.progressNote(); });
     statistics.addNote([this] { return autoReply.progressNote(); });
+    new HexReadStop(sndmemo, CheckBox1, payloadEncoder, statistics, this);
 
     nameControls();
     describeForAssistiveTools();
@@ -384,7 +388,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormShow()
 {
-    locip->setText(QString::fromStdString(IdIPWatch1.localIP()));
+    localAddress.ask(IdIPWatch1, locip);
 }
 
 void TForm1::Button2Click()

@@ -10,6 +10,7 @@
 #include "ui/encodingchoice.h"
 #include "ui/hexcodec.h"
 #include "ui/hexdumpdisplay.h"
+#include "ui/localaddressquery.h"
 #include "ui/loglineformat.h"
 #include "ui/logsaver.h"
 #include "ui/messageboxes.h"
@@ -115,6 +116,7 @@ public:
     HexDumpDisplay hexDumpDisplay;
     BoundEndpoint boundEndpoint;
     NetworkOptions networkOptions;
+    LocalAddressQuery localAddress;
     StatisticsStrip *statisticsStrip = nullptr;
     UnencodableMarks *unencodableMarks = nullptr;
 

@@ -47,6 +47,7 @@ private slots:
     {
         m_form = shownForm([](const std::string &) { return lookupOf({{{192, 168, 0, 5}}}); });
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QTRY_VERIFY(!m_form->localAddress.waiting());
     }
     void cleanup() { m_form.reset(); }
 
@@ -251,7 +252,7 @@ void TestForm::localAddressIsFirstOfLookupAndAskedOnce()
         return lookupOf({{{10, 1, 2, 3}}, {{127, 0, 0, 1}}, {{10, 9, 9, 9}}});
     });
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->locip->text(), QStringLiteral("10.1.2.3"));
+    QTRY_COMPARE(form->locip->text(), QStringLiteral("10.1.2.3"));
 
     form->showMinimized();
     form->showNormal();
@@ -268,7 +269,7 @@ void TestForm::failedLocalAddressShowsErrorBoxAndWindowOpens()
         return net::LookupResult{{}, -2, "Name or service not known"};
     });
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(boxes->seen.size(), 1);
+    QTRY_COMPARE(boxes->seen.size(), 1);
     QCOMPARE(boxes->seen[0].text, QStringLiteral("Socket Error # -2\r\nName or service not known"));
     QCOMPARE(boxes->seen[0].title, QStringLiteral("TamselUDP测试软件"));
     QCOMPARE(boxes->seen[0].icon, QMessageBox::Critical);
@@ -281,6 +282,8 @@ void TestForm::failedLocalAddressShowsErrorBoxAndWindowOpens()
     BoxWatcher again;
     auto other = shownForm([](const std::string &) { return lookupOf({}); });
     QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+    QTRY_COMPARE(again.seen.size(), 1);
+    QTest::qWait(50);
     QCOMPARE(again.seen.size(), 1);
     QVERIFY(other->locip->text().isEmpty());
 }

@@ -1,0 +1,218 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+// Name look-ups that take their time, through the real window and loopback
+// peers: the window goes on logging, and what is sent stays exact.
+#include "windowtestmain.h"
+#include "boxwatcher.h"
+#include "formfixture.h"
+#include "heldlookup.h"
+#include "loopback.h"
+
+#include "ui/hostlookupwait.h"
+
+#include <QTemporaryFile>
+#include <QTimer>
+
+using namespace testing;
+
+namespace {
+
+const net::Ipv4Address Loopback{{127, 0, 0, 1}};
+
+// Calls check every few milliseconds, from the event loop, while it lives.
+class Poll
+{
+public:
+    explicit Poll(std::function<void()> check)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(check));
+        m_timer.start(5);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestLookupWait : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_form = makeForm();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QTRY_VERIFY(!m_form->localAddress.waiting());
+        m_port = startOnSystemPort(*m_form);
+        QVERIFY(m_port != 0);
+        QVERIFY(m_receiver.bound());
+        m_form->rip->setText(QStringLiteral("slow.example"));
+        m_form->rprt->setText(QString::number(m_receiver.port()));
+    }
+    void cleanup() { m_form.reset(); }
+
+    void arrivalsAreLoggedWhileASendWaits();
+    void failedLookupEndsInOneFailureBox();
+    void repeatedSendKeepsOneLookupOutstanding();
+    void fileSendKeepsOneLookupOutstanding();
+    void windowShowsBeforeItsAddressIsKnown();
+    void typedAddressIsNotOverwritten();
+    void closingDoesNotWaitForTheResolver();
+
+private:
+    std::unique_ptr<TForm1> m_form;
+    std::uint16_t m_port = 0;
+    LoopbackPeer m_receiver;
+};
+
+void TestLookupWait::arrivalsAreLoggedWhileASendWaits()
+{
+    const auto held = HeldLookup::answering(Loopback);
+    m_form->IdUDPServer1.setHostLookup(HeldLookup::function(held));
+    m_form->sndmemo->setPlainText(QStringLiteral("query\nline 2"));
+    const LoopbackPeer other;
+    bool sentDuringLookup = false;
+    bool loggedDuringLookup = false;
+    Poll poll([&] {
+        if (held->asked() != 1 || held->answered() != 0)
+            return;
+        if (!sentDuringLookup)
+            sentDuringLookup = other.sendTo(m_port, "arrived meanwhile");
+        if (m_form->revmemo->toPlainText().contains(QStringLiteral("arrived meanwhile"))) {
+            loggedDuringLookup = true;
+            held->release();
+        }
+    });
+    BoxWatcher boxes;
+    click(m_form->Button3);
+    // The handler returned only after the send.
+    QVERIFY(loggedDuringLookup);
+    QVERIFY(!HostLookupWait::outstanding());
+    const auto got = m_receiver.receive();
+    QVERIFY(got);
+    QCOMPARE(got->data, std::string("query\r\nline 2"));
+    QCOMPARE(got->port, m_port);
+    QVERIFY(!m_receiver.receive(std::chrono::milliseconds(50)));
+    QVERIFY(boxes.seen.isEmpty());
+    QCOMPARE(m_form->IdUDPServer1.counters().sent, std::uint64_t(1));
+}
+
+void TestLookupWait::failedLookupEndsInOneFailureBox()
+{
+    auto held =
+        std::make_shared<HeldLookup>(net::LookupResult{{}, -2, "Name or service not known", {}});
+    m_form->IdUDPServer1.setHostLookup(HeldLookup::function(held));
+    m_form->sndmemo->setPlainText(QStringLiteral("x"));
+    Poll poll([&] {
+        if (held->asked() == 1)
+            held->release();
+    });
+    BoxWatcher boxes;
+    click(m_form->Button3);
+    QTRY_COMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+    QVERIFY(!m_receiver.receive(std::chrono::milliseconds(50)));
+    QCOMPARE(m_form->IdUDPServer1.counters().sent, std::uint64_t(0));
+    QCOMPARE(held->asked(), 1);
+}
+
+// A repetition running while 发送 waits holds its beats until the answer;
+// afterwards each beat looks up anew, one at a time.
+void TestLookupWait::repeatedSendKeepsOneLookupOutstanding()
+{
+    const auto held = HeldLookup::answering(Loopback);
+    m_form->IdUDPServer1.setHostLookup(HeldLookup::function(held));
+    m_form->sndmemo->setPlainText(QStringLiteral("beat"));
+    m_form->repeatSend.start(1, 4);
+    int turns = 0;
+    Poll poll([&] {
+        if (held->asked() >= 1 && ++turns == 20)
+            held->release();
+    });
+    BoxWatcher boxes;
+    click(m_form->Button3);
+    QTRY_VERIFY(!m_form->repeatSend.active());
+    int received = 0;
+    while (const auto got = m_receiver.receive(std::chrono::milliseconds(200))) {
+        QCOMPARE(got->data, std::string("beat"));
+        ++received;
+    }
+    QCOMPARE(received, 5);
+    QCOMPARE(held->asked(), 5);
+    QCOMPARE(held->mostOutstanding(), 1);
+    QVERIFY(boxes.seen.isEmpty());
+}
+
+void TestLookupWait::fileSendKeepsOneLookupOutstanding()
+{
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write("abcdef");
+    file.close();
+    const auto held = HeldLookup::answering(Loopback);
+    m_form->IdUDPServer1.setHostLookup(HeldLookup::function(held));
+    m_form->sndmemo->setPlainText(QStringLiteral("typed"));
+    m_form->sendFile.start(file.fileName(), 2, 1000);
+    int turns = 0;
+    Poll poll([&] {
+        if (held->asked() >= 1 && ++turns == 20)
+            held->release();
+    });
+    BoxWatcher boxes;
+    click(m_form->Button3);
+    QTRY_VERIFY(!m_form->sendFile.active());
+    QStringList received;
+    while (const auto got = m_receiver.receive(std::chrono::milliseconds(200)))
+        received << QString::fromStdString(got->data);
+    QCOMPARE(received, (QStringList{"typed", "ab", "cd", "ef"}));
+    QCOMPARE(held->mostOutstanding(), 1);
+    QVERIFY(boxes.seen.isEmpty());
+}
+
+void TestLookupWait::windowShowsBeforeItsAddressIsKnown()
+{
+    const auto held = HeldLookup::answering({{10, 0, 0, 7}});
+    auto form = std::make_unique<TForm1>();
+    form->IdIPWatch1.setLookup(HeldLookup::function(held));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(form->localAddress.waiting());
+    QVERIFY(form->locip->text().isEmpty());
+    held->release();
+    QTRY_COMPARE(form->locip->text(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(held->asked(), 1);
+}
+
+void TestLookupWait::typedAddressIsNotOverwritten()
+{
+    const auto held = HeldLookup::answering({{10, 0, 0, 7}});
+    auto form = std::make_unique<TForm1>();
+    form->IdIPWatch1.setLookup(HeldLookup::function(held));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->locip->setText(QStringLiteral("127.0.0.9"));
+    held->release();
+    QTRY_VERIFY(!form->localAddress.waiting());
+    QCOMPARE(form->locip->text(), QStringLiteral("127.0.0.9"));
+}
+
+void TestLookupWait::closingDoesNotWaitForTheResolver()
+{
+    const auto held = HeldLookup::answering(Loopback);
+    auto form = std::make_unique<TForm1>();
+    form->IdIPWatch1.setLookup(HeldLookup::function(held));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_COMPARE(held->asked(), 1);
+    form.reset();
+    // Gone while the resolver still holds its answer.
+    QCOMPARE(held->answered(), 0);
+    held->release();
+    QTRY_COMPARE(held->answered(), 1);
+}
+
+TAMSEL_WINDOW_TEST_MAIN(TestLookupWait)
+#include "tst_lookupwait.moc"

@@ -1,0 +1,83 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+// The system's own resolver asking a name server that never answers (see
+// silentresolver.sh): the window logs what arrives while 发送 waits, and the
+// send then fails once.
+#include "windowtestmain.h"
+#include "boxwatcher.h"
+#include "formfixture.h"
+#include "loopback.h"
+
+#include "ui/hostlookupwait.h"
+
+#include <QFile>
+#include <QTimer>
+
+using namespace testing;
+
+class TestSilentResolver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QFile conf(QStringLiteral("/etc/resolv.conf"));
+        if (!conf.open(QIODevice::ReadOnly)
+            || !conf.readAll().startsWith("nameserver 127.0.0.1\noptions timeout:2"))
+            QSKIP("needs silentresolver.sh around it");
+        QVERIFY(m_nameServer.bound());
+    }
+
+    void sendWaitsWhileArrivalsAreLogged();
+
+private:
+    LoopbackPeer m_nameServer{53};
+};
+
+void TestSilentResolver::sendWaitsWhileArrivalsAreLogged()
+{
+    const auto form = makeForm();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const std::uint16_t port = startOnSystemPort(*form);
+    QVERIFY(port != 0);
+    const LoopbackPeer receiver;
+    const LoopbackPeer other;
+    form->rip->setText(QStringLiteral("silent.example"));
+    form->rprt->setText(QString::number(receiver.port()));
+    form->sndmemo->setPlainText(QStringLiteral("query"));
+
+    bool sent = false;
+    bool loggedWhileWaiting = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (!HostLookupWait::outstanding())
+            return;
+        if (!sent)
+            sent = other.sendTo(port, "arrived meanwhile");
+        if (form->revmemo->toPlainText().contains(QStringLiteral("arrived meanwhile")))
+            loggedWhileWaiting = true;
+    });
+    poll.start(5);
+    BoxWatcher boxes;
+    click(form->Button3);
+    poll.stop();
+
+    QVERIFY(readable(m_nameServer.fd(), std::chrono::milliseconds(0))); // it was asked
+    QVERIFY(loggedWhileWaiting);
+    QTRY_COMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+    QVERIFY(!receiver.receive(std::chrono::milliseconds(50)));
+
+    // A later send by address goes out as it is.
+    form->rip->setText(QStringLiteral("127.0.0.1"));
+    click(form->Button3);
+    const auto got = receiver.receive();
+    QVERIFY(got);
+    QCOMPARE(got->data, std::string("query"));
+    QCOMPARE(boxes.seen.size(), 1);
+}
+
+TAMSEL_WINDOW_TEST_MAIN(TestSilentResolver)
+#include "tst_silentresolver.moc"
