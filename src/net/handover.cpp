@@ -17,7 +17,7 @@ HandOver::HandOver()
 void HandOver::listenerStarting()
 {
     std::lock_guard lock(m_mutex);
-    m_pending = {};
+    m_queued.clear();
     m_ended = false;
 }
 
@@ -35,17 +35,16 @@ void HandOver::deliver(std::span<const ReceivedDatagram> batch)
     if (batch.empty())
         return;
     std::unique_lock lock(m_mutex);
-    m_pending = batch;
-    m_completed = false;
+    m_queued.push_back(batch);
     lock.unlock();
     signalEventFd(m_wake.get());
     m_toMain.notify_all();
 
     lock.lock();
-    m_toListener.wait(lock, [this] { return m_completed; });
+    m_toListener.wait(lock, [this] { return m_queued.size() < Depth; });
 }
 
-void HandOver::runTaken(std::span<const ReceivedDatagram> batch, const Runner &run)
+void HandOver::runOldest(std::span<const ReceivedDatagram> batch, const Runner &run)
 {
     struct Complete
     {
@@ -54,7 +53,7 @@ void HandOver::runTaken(std::span<const ReceivedDatagram> batch, const Runner &r
         {
             {
                 std::lock_guard lock(self.m_mutex);
-                self.m_completed = true;
+                self.m_queued.pop_front();
             }
             self.m_toListener.notify_one();
         }
@@ -76,13 +75,23 @@ bool HandOver::runPending(const Runner &run)
 {
     drainEventFd(m_wake.get());
     std::unique_lock lock(m_mutex);
-    if (m_pending.empty())
+    // Batches queued after this are woken for by their own signal.
+    std::size_t due = m_queued.size();
+    if (due == 0)
         return false;
-    // The records live in the listener until the batch is completed.
-    const std::span<const ReceivedDatagram> batch = m_pending;
-    m_pending = {};
-    lock.unlock();
-    runTaken(batch, run);
+    for (; due > 0; --due) {
+        // The records live in the listener until their batch has run.
+        const std::span<const ReceivedDatagram> batch = m_queued.front();
+        lock.unlock();
+        try {
+            runOldest(batch, run);
+        } catch (...) {
+            if (due > 1)
+                signalEventFd(m_wake.get());
+            throw;
+        }
+        lock.lock();
+    }
     return true;
 }
 
@@ -90,13 +99,12 @@ void HandOver::runUntilListenerEnded(const Runner &run)
 {
     for (;;) {
         std::unique_lock lock(m_mutex);
-        m_toMain.wait(lock, [this] { return !m_pending.empty() || m_ended; });
-        if (m_pending.empty())
+        m_toMain.wait(lock, [this] { return !m_queued.empty() || m_ended; });
+        if (m_queued.empty())
             break;
-        const std::span<const ReceivedDatagram> batch = m_pending;
-        m_pending = {};
+        const std::span<const ReceivedDatagram> batch = m_queued.front();
         lock.unlock();
-        runTaken(batch, run);
+        runOldest(batch, run);
     }
     // Wakes made for hand-overs that ran here are stale now.
     drainEventFd(m_wake.get());

@@ -20,10 +20,21 @@ ReceiveLog::ReceiveLog(QPlainTextEdit *box)
 
 void ReceiveLog::append(const QString &entry, bool counted)
 {
-    const qsizetype lines = entry.count(QLatin1Char('\n')) + 1;
-    m_pending.push_back({entry, lines, counted});
-    m_pendingLines += lines;
-    m_pendingCharacters += entry.size() + 1;
+    push({entry, std::nullopt, entry.count(QLatin1Char('\n')) + 1, entry.size(), counted});
+}
+
+void ReceiveLog::append(LogLineFormat::Deferred entry, bool counted)
+{
+    const qsizetype lines = entry.lines();
+    const qsizetype characters = entry.characters();
+    push({QString(), std::move(entry), lines, characters, counted});
+}
+
+void ReceiveLog::push(Entry entry)
+{
+    m_pendingLines += entry.lines;
+    m_pendingCharacters += entry.characters + 1;
+    m_pending.push_back(std::move(entry));
     // Entries beyond what the box keeps would be cut on arrival anyway.
     while (m_pending.size() > 1
            && (m_pendingLines > KeptLines || m_pendingCharacters > KeptCharacters))
@@ -33,7 +44,7 @@ void ReceiveLog::append(const QString &entry, bool counted)
 void ReceiveLog::dropOldestPending()
 {
     m_pendingLines -= m_pending.front().lines;
-    m_pendingCharacters -= m_pending.front().text.size() + 1;
+    m_pendingCharacters -= m_pending.front().characters + 1;
     m_pending.pop_front();
 }
 
@@ -66,7 +77,7 @@ void ReceiveLog::write(qsizetype maxCharacters)
     while (!m_pending.empty() && (written == 0 || joined.size() < maxCharacters)) {
         if (breakFirst)
             joined += QLatin1Char('\n');
-        joined += m_pending.front().text;
+        joined += m_pending.front().text();
         breakFirst = true;
         counted += m_pending.front().counted ? 1 : 0;
         dropOldestPending();

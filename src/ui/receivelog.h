@@ -3,9 +3,12 @@
 
 #pragma once
 
+#include "ui/loglineformat.h"
+
 #include <QString>
 
 #include <deque>
+#include <optional>
 
 class QPlainTextEdit;
 
@@ -31,6 +34,10 @@ public:
     // The entry goes after everything the log holds, on a line of its own.
     // Only counted entries (received datagrams) count as shown.
     void append(const QString &entry, bool counted = true);
+    // The same for an entry whose text is made only if it is written: one
+    // dropped while it waits costs no more than its copy. Its lines and
+    // characters count as the entry estimates them until it is written.
+    void append(LogLineFormat::Deferred entry, bool counted = true);
     // Writes the waiting entries into the box now.
     void flush();
     // Writes the oldest waiting entries, about one batch of characters (at
@@ -47,11 +54,16 @@ public:
 private:
     struct Entry
     {
-        QString text;
+        QString ready;
+        std::optional<LogLineFormat::Deferred> deferred;
         qsizetype lines;
+        qsizetype characters;
         bool counted;
+
+        QString text() const { return deferred ? deferred->text() : ready; }
     };
 
+    void push(Entry entry);
     void dropOldestPending();
     void write(qsizetype maxCharacters);
     int trimIfFull();

@@ -33,6 +33,12 @@ void ReceiveView::addLine(const QString &line, bool counted)
     startBatch();
 }
 
+void ReceiveView::addLine(LogLineFormat::Deferred line)
+{
+    m_log.append(std::move(line));
+    startBatch();
+}
+
 void ReceiveView::startBatch()
 {
     if (!m_batch.isActive())

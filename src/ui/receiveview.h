@@ -30,6 +30,8 @@ public:
     void addPeer(const QString &entry);
     // A line of a received datagram, or (not counted) of a sent one.
     void addLine(const QString &line, bool counted = true);
+    // A received datagram's line, made only if it is shown.
+    void addLine(LogLineFormat::Deferred line);
 
     // True while the view itself changes the list, so that a selection moved
     // by removed rows is not taken for the user's pick.

@@ -406,7 +406,7 @@ void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagra
         return;
     try {
         m_received->addPeer(peerEntry(AData.PeerIP(), AData.PeerPort()));
-        m_received->addLine(logFormat.line(AData, formOf(CheckBox2)));
+        m_received->addLine(logFormat.deferred(AData, formOf(CheckBox2)));
     } catch (...) {
         // A datagram that cannot be shown is dropped.
     }
