@@ -10,7 +10,8 @@
 // missed.
 //
 // Environment: FLOOD_SECONDS, the length of each of those floods (2.5 s);
-// FLOOD_RATIOS_ONLY, to run only those.
+// FLOOD_RATIOS_ONLY, to run only those; FLOOD_ONLY, to run only those whose
+// name contains it.
 #include "app/exitline.h"
 #include "ui/application.h"
 #include "loopbacksender.h"
@@ -404,9 +405,11 @@ bool ratioGoals(CountedForm &form, bench::LoopbackSender &sender)
     const QString capturePath = captureDir.filePath(QStringLiteral("ratios.pcap"));
     std::printf("\n== against a plain recvfrom loop, %.1f s floods, median of 3\n", seconds);
     bool met = true;
+    const QString only = qEnvironmentVariable("FLOOD_ONLY");
     for (const bool withOptions : {false, true})
         for (const RatioCase &flood : cases)
-            met &= ratioCase(form, sender, flood, seconds, withOptions, capturePath).met;
+            if (QLatin1StringView(flood.name).contains(only))
+                met &= ratioCase(form, sender, flood, seconds, withOptions, capturePath).met;
     return met;
 }
 

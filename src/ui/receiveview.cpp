@@ -4,9 +4,13 @@
 #include "ui/receiveview.h"
 
 #include "ui/follownewest.h"
+#include "ui/peerentry.h"
 
+#include <QElapsedTimer>
 #include <QListView>
 #include <QScopedValueRollback>
+
+#include <algorithm>
 
 ReceiveView::ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent)
     : QObject(parent)
@@ -27,6 +31,15 @@ void ReceiveView::addPeer(const QString &entry)
     startBatch();
 }
 
+void ReceiveView::addPeer(const net::SocketAddress &sender)
+{
+    if (m_lastSenderEntry.isEmpty() || !(sender == m_lastSender)) {
+        m_lastSender = sender;
+        m_lastSenderEntry = peerEntry(sender.ipText(), sender.port());
+    }
+    addPeer(m_lastSenderEntry);
+}
+
 void ReceiveView::addLine(const QString &line, bool counted)
 {
     m_log.append(line, counted);
@@ -42,7 +55,7 @@ void ReceiveView::addLine(LogLineFormat::Deferred line)
 void ReceiveView::startBatch()
 {
     if (!m_batch.isActive())
-        m_batch.start(BatchMs);
+        m_batch.start(m_restMs);
 }
 
 void ReceiveView::showPending()
@@ -56,9 +69,18 @@ void ReceiveView::showPending()
 // the rest follows as soon as the event loop has answered whatever waits.
 void ReceiveView::showBatch()
 {
+    QElapsedTimer spent;
+    spent.start();
+    // Behind: what cannot be shown in time is not shown at all, so that what
+    // is shown is the newest.
+    if (m_restMs > BatchMs)
+        m_log.dropOldestBeyond(ReceiveLog::BatchCharacters);
     showPendingPeers();
-    if (m_log.flushBatch())
-        m_batch.start(0);
+    const bool more = m_log.flushBatch();
+    const qint64 ms = spent.elapsed();
+    m_restMs = int(std::clamp<qint64>(ms * (WriteShareInverse - 1), BatchMs, MostRestMs));
+    if (more)
+        m_batch.start(m_restMs);
 }
 
 void ReceiveView::showPendingPeers()

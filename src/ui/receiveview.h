@@ -6,6 +6,8 @@
 #include "ui/peerlistmodel.h"
 #include "ui/receivelog.h"
 
+#include "net/socketaddress.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -16,18 +18,28 @@ class QPlainTextEdit;
 // What the window shows of received datagrams: the receive log and the peer
 // list. Datagrams handed in gather for a short while and are then shown in
 // one batch, so a flood costs one layout and repaint per batch, not per
-// datagram.
+// datagram. Showing takes at most about WriteShare of the thread's time:
+// after a batch that took long, the next waits longer, and meanwhile the log
+// keeps only the newest of what waits. Handing in thus costs the same
+// however fast datagrams come.
 class ReceiveView : public QObject
 {
     Q_OBJECT
 
 public:
-    // How long received datagrams gather before they are shown.
+    // How long received datagrams gather before they are shown, at least.
     static constexpr int BatchMs = 40;
+    // The part of the thread's time that showing may take, as 1/WriteShare.
+    static constexpr int WriteShareInverse = 3;
+    // However long a batch took, the next follows within this.
+    static constexpr int MostRestMs = 1000;
 
     ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent = nullptr);
 
     void addPeer(const QString &entry);
+    // The same for a sender; its entry is made once for a run of datagrams
+    // from it.
+    void addPeer(const net::SocketAddress &sender);
     // A line of a received datagram, or (not counted) of a sent one.
     void addLine(const QString &line, bool counted = true);
     // A received datagram's line, made only if it is shown.
@@ -53,7 +65,10 @@ private:
     QListView *m_peerView;
     PeerListModel m_peers;
     QStringList m_pendingPeers;
+    net::SocketAddress m_lastSender;
+    QString m_lastSenderEntry;
     ReceiveLog m_log;
     QTimer m_batch;
+    int m_restMs = BatchMs; // before the next batch, after the last one
     bool m_changingPeers = false;
 };
