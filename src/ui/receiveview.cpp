@@ -74,7 +74,7 @@ void ReceiveView::showBatch()
     // Behind: what cannot be shown in time is not shown at all, so that what
     // is shown is the newest.
     if (m_restMs > BatchMs)
-        m_log.dropOldestBeyond(ReceiveLog::BatchCharacters);
+        m_log.dropOldestBeyond(BehindCharacters);
     showPendingPeers();
     const bool more = m_log.flushBatch();
     const qint64 ms = spent.elapsed();

@@ -18,10 +18,10 @@ class QPlainTextEdit;
 // What the window shows of received datagrams: the receive log and the peer
 // list. Datagrams handed in gather for a short while and are then shown in
 // one batch, so a flood costs one layout and repaint per batch, not per
-// datagram. Showing takes at most about WriteShare of the thread's time:
-// after a batch that took long, the next waits longer, and meanwhile the log
-// keeps only the newest of what waits. Handing in thus costs the same
-// however fast datagrams come.
+// datagram. Showing takes at most about 1/WriteShareInverse of the thread's
+// time: after a batch that took long, the next waits longer, and then writes
+// only the newest of what waits. Handing a datagram in thus costs the same
+// however fast they come and whatever the log could not show.
 class ReceiveView : public QObject
 {
     Q_OBJECT
@@ -29,8 +29,10 @@ class ReceiveView : public QObject
 public:
     // How long received datagrams gather before they are shown, at least.
     static constexpr int BatchMs = 40;
-    // The part of the thread's time that showing may take, as 1/WriteShare.
-    static constexpr int WriteShareInverse = 3;
+    // Showing may take one part in WriteShareInverse of the thread's time.
+    static constexpr int WriteShareInverse = 5;
+    // Behind, about how many characters of the newest lines a batch writes.
+    static constexpr qsizetype BehindCharacters = 64 * 1024;
     // However long a batch took, the next follows within this.
     static constexpr int MostRestMs = 1000;
 
