@@ -48,12 +48,6 @@ void ReceiveLog::dropOldestPending()
     m_pending.pop_front();
 }
 
-void ReceiveLog::dropOldestBeyond(qsizetype characters)
-{
-    while (m_pending.size() > 1 && m_pendingCharacters > characters)
-        dropOldestPending();
-}
-
 void ReceiveLog::flush()
 {
     write(m_pendingCharacters);

@@ -43,9 +43,6 @@ public:
     // Writes the oldest waiting entries, about one batch of characters (at
     // least one entry). Returns whether any are still waiting.
     bool flushBatch();
-    // Drops the oldest waiting entries, unwritten, until no more than
-    // characters wait, or one entry.
-    void dropOldestBeyond(qsizetype characters);
     // Empties the box, waiting entries included.
     void clear();
 

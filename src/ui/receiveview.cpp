@@ -71,10 +71,6 @@ void ReceiveView::showBatch()
 {
     QElapsedTimer spent;
     spent.start();
-    // Behind: what cannot be shown in time is not shown at all, so that what
-    // is shown is the newest.
-    if (m_restMs > BatchMs)
-        m_log.dropOldestBeyond(BehindCharacters);
     showPendingPeers();
     const bool more = m_log.flushBatch();
     const qint64 ms = spent.elapsed();

@@ -19,9 +19,10 @@ class QPlainTextEdit;
 // list. Datagrams handed in gather for a short while and are then shown in
 // one batch, so a flood costs one layout and repaint per batch, not per
 // datagram. Showing takes at most about 1/WriteShareInverse of the thread's
-// time: after a batch that took long, the next waits longer, and then writes
-// only the newest of what waits. Handing a datagram in thus costs the same
-// however fast they come and whatever the log could not show.
+// time: after a batch that took long, the next waits longer, while the log
+// keeps no more waiting than it could hold (ReceiveLog). Handing a datagram
+// in thus costs the same however fast they come, and what the log drops
+// unshown is never laid out.
 class ReceiveView : public QObject
 {
     Q_OBJECT
@@ -31,8 +32,6 @@ public:
     static constexpr int BatchMs = 40;
     // Showing may take one part in WriteShareInverse of the thread's time.
     static constexpr int WriteShareInverse = 5;
-    // Behind, about how many characters of the newest lines a batch writes.
-    static constexpr qsizetype BehindCharacters = 64 * 1024;
     // However long a batch took, the next follows within this.
     static constexpr int MostRestMs = 1000;
 

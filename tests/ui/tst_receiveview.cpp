@@ -238,14 +238,16 @@ private slots:
         QCOMPARE(laterLog.shownEntries(), 1);
     }
 
-    // Entries dropped while they wait are never shown nor counted as shown.
+    // Entries dropped while they wait, beyond what the box keeps, are never
+    // shown nor counted as shown.
     void droppedWaitingEntriesAreNotShown()
     {
         QPlainTextEdit box;
         ReceiveLog log(&box);
         LogLineFormat format;
         const net::SocketAddress peer(net::Ipv4Address{{127, 0, 0, 1}}, 4321);
-        for (int i = 0; i < 100; ++i) {
+        const int total = int(ReceiveLog::KeptLines) + 100;
+        for (int i = 0; i < total; ++i) {
             const QByteArray payload = QByteArray::number(i).rightJustified(9, '0');
             log.append(format.deferred(
                 LogRecord{LogRecord::Direction::Received,
@@ -254,13 +256,10 @@ private slots:
                           {}},
                 PayloadForm::Text));
         }
-        log.dropOldestBeyond(10 * 10);
-        QCOMPARE(log.pendingLines(), 10);
+        QCOMPARE(log.pendingLines(), ReceiveLog::KeptLines);
         log.flush();
-        QCOMPARE(log.shownEntries(), 10);
-        QCOMPARE(box.toPlainText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("000000090"));
-        log.dropOldestBeyond(0);
-        QCOMPARE(log.shownEntries(), 10);
+        QCOMPARE(log.shownEntries(), ReceiveLog::KeptLines);
+        QCOMPARE(box.toPlainText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("000000100"));
     }
 
     void peerListDropsOldestPastItsCap()
