@@ -44,6 +44,26 @@ void HandOver::deliver(std::span<const ReceivedDatagram> batch)
     m_toListener.wait(lock, [this] { return m_queued.size() < Depth; });
 }
 
+HandOver::QueueRunning::QueueRunning(HandOver &handOver)
+    : m_handOver(handOver)
+{
+    m_handOver.m_running = true;
+}
+
+// A wake drained by a call made meanwhile, or by an exception, is made again
+// for what is still queued.
+HandOver::QueueRunning::~QueueRunning()
+{
+    m_handOver.m_running = false;
+    bool queued = false;
+    {
+        std::lock_guard lock(m_handOver.m_mutex);
+        queued = !m_handOver.m_queued.empty();
+    }
+    if (queued)
+        signalEventFd(m_handOver.m_wake.get());
+}
+
 void HandOver::runOldest(std::span<const ReceivedDatagram> batch, const Runner &run)
 {
     struct Complete
@@ -74,25 +94,24 @@ void HandOver::runOldest(std::span<const ReceivedDatagram> batch, const Runner &
 bool HandOver::runPending(const Runner &run)
 {
     drainEventFd(m_wake.get());
-    std::unique_lock lock(m_mutex);
-    // Batches queued after this are woken for by their own signal.
-    std::size_t due = m_queued.size();
-    if (due == 0)
+    // Called again from an event loop that a handler runs, it must not run
+    // later datagrams before the rest of the batch under way.
+    if (m_running)
         return false;
+    const QueueRunning running(*this);
+    std::unique_lock lock(m_mutex);
+    // Batches queued after this are left for the next call, which their
+    // wake, or the one made below, asks for.
+    std::size_t due = m_queued.size();
+    const bool any = due > 0;
     for (; due > 0; --due) {
         // The records live in the listener until their batch has run.
         const std::span<const ReceivedDatagram> batch = m_queued.front();
         lock.unlock();
-        try {
-            runOldest(batch, run);
-        } catch (...) {
-            if (due > 1)
-                signalEventFd(m_wake.get());
-            throw;
-        }
+        runOldest(batch, run);
         lock.lock();
     }
-    return true;
+    return any;
 }
 
 void HandOver::runUntilListenerEnded(const Runner &run)
@@ -104,6 +123,7 @@ void HandOver::runUntilListenerEnded(const Runner &run)
             break;
         const std::span<const ReceivedDatagram> batch = m_queued.front();
         lock.unlock();
+        const QueueRunning running(*this);
         runOldest(batch, run);
     }
     // Wakes made for hand-overs that ran here are stale now.

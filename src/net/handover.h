@@ -47,15 +47,29 @@ public:
     void deliver(std::span<const ReceivedDatagram> batch);
 
     // Main thread: drains fd() first, then runs the batches queued by then,
-    // each of their datagrams in order. Returns whether one ran. The first
-    // exception of run is passed on once its batch has run; batches still
-    // queued then make fd() readable again.
+    // each of their datagrams in order. Returns whether one ran; does nothing
+    // when called from run itself. The first exception of run is passed on
+    // once its batch has run. Batches still queued at its return leave fd()
+    // readable.
     bool runPending(const Runner &run);
     // Main thread: runs hand-overs, and nothing else, until the listener has
     // ended and nothing is queued.
     void runUntilListenerEnded(const Runner &run);
 
 private:
+    // Marks the main thread as running batches while it lives.
+    class QueueRunning
+    {
+    public:
+        explicit QueueRunning(HandOver &handOver);
+        ~QueueRunning();
+        QueueRunning(const QueueRunning &) = delete;
+        QueueRunning &operator=(const QueueRunning &) = delete;
+
+    private:
+        HandOver &m_handOver;
+    };
+
     // Runs the oldest queued batch, then frees its place.
     void runOldest(std::span<const ReceivedDatagram> batch, const Runner &run);
 
@@ -65,6 +79,7 @@ private:
     std::condition_variable m_toListener; // a batch has been run
     std::deque<std::span<const ReceivedDatagram>> m_queued; // the oldest may be running
     bool m_ended = true;
+    bool m_running = false; // main thread only
 };
 
 } // namespace net

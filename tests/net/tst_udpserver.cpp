@@ -74,6 +74,7 @@ private slots:
     void deliversInOrderAcrossBatches();
     void listenerRunsAheadByAFewBatches();
     void stopRunsEveryQueuedBatchAndNothingAfter();
+    void handOverRunFromAHandlerWaitsForItsBatch();
     void dropsReceiveErrorsAndHandlerFailures();
     void stopRunsPendingHandOver();
     void stopDuringStream();
@@ -401,6 +402,30 @@ void TestUdpServer::stopRunsEveryQueuedBatchAndNothingAfter()
     QVERIFY(!testing::readable(server.handOverFd(), 0ms));
     server.runPendingHandOver();
     QCOMPARE(handled.size(), std::size_t(counters.received));
+}
+
+void TestUdpServer::handOverRunFromAHandlerWaitsForItsBatch()
+{
+    // As when a handler opens a modal box, whose event loop looks at the
+    // hand-over again: what came after must wait for the handler's return.
+    UdpServer server;
+    std::vector<std::string> got;
+    std::size_t seenInside = 0;
+    LoopbackPeer peer;
+    server.setOnUDPRead([&](UdpServer &self, const net::ReceivedDatagram &d) {
+        got.emplace_back(d.payload);
+        if (d.payload != "first")
+            return;
+        peer.sendTo(self.boundPort(), "second");
+        testing::readable(self.handOverFd(), 2000ms);
+        self.runPendingHandOver();
+        seenInside = got.size();
+    });
+    server.setActive(true);
+    QVERIFY(peer.sendTo(server.boundPort(), "first"));
+    QVERIFY(runHandOversUntil(server, [&] { return got.size() >= 2; }));
+    QCOMPARE(seenInside, 1u);
+    QCOMPARE(got, (std::vector<std::string>{"first", "second"}));
 }
 
 void TestUdpServer::dropsReceiveErrorsAndHandlerFailures()
