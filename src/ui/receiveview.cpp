@@ -55,7 +55,7 @@ void ReceiveView::addLine(LogLineFormat::Deferred line)
 void ReceiveView::startBatch()
 {
     if (!m_batch.isActive())
-        m_batch.start(m_restMs);
+        m_batch.start(std::max<qint64>(BatchMs, m_rest.remainingTime()));
 }
 
 void ReceiveView::showPending()
@@ -66,17 +66,18 @@ void ReceiveView::showPending()
 }
 
 // A flood of long lines can leave more text waiting than one batch writes;
-// the rest follows as soon as the event loop has answered whatever waits.
+// the rest follows once the view has rested, as long again as the batch took
+// times WriteShareInverse - 1.
 void ReceiveView::showBatch()
 {
     QElapsedTimer spent;
     spent.start();
     showPendingPeers();
     const bool more = m_log.flushBatch();
-    const qint64 ms = spent.elapsed();
-    m_restMs = int(std::clamp<qint64>(ms * (WriteShareInverse - 1), BatchMs, MostRestMs));
+    m_rest.setRemainingTime(
+        std::min<qint64>(spent.elapsed() * (WriteShareInverse - 1), MostRestMs));
     if (more)
-        m_batch.start(m_restMs);
+        startBatch();
 }
 
 void ReceiveView::showPendingPeers()

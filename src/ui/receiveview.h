@@ -8,6 +8,7 @@
 
 #include "net/socketaddress.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -70,6 +71,6 @@ private:
     QString m_lastSenderEntry;
     ReceiveLog m_log;
     QTimer m_batch;
-    int m_restMs = BatchMs; // before the next batch, after the last one
+    QDeadlineTimer m_rest{0}; // the next batch waits for it
     bool m_changingPeers = false;
 };
