@@ -4,7 +4,14 @@
 // The real window, headless, under loopback floods from a sender process:
 // datagrams shown per second, datagrams lost, the event loop's longest stall
 // and the window's memory while the receive log and peer list fill up, and
-// after both are cleared. Exits non-zero when a goal is missed.
+// after both are cleared. First, each flood shape of the goals is run in
+// turn by a plain recvfrom loop and by the window, and the window's losses
+// and read rate are held against the loop's. Exits non-zero when a goal is
+// missed.
+//
+// Environment: FLOOD_SECONDS, the length of each of those floods (2.5 s);
+// FLOOD_RATIOS_ONLY, to run only those; FLOOD_ONLY, to run only those whose
+// name contains it.
 #include "app/exitline.h"
 #include "ui/application.h"
 #include "loopbacksender.h"
@@ -23,8 +30,14 @@
 #include <cstdio>
 #include <fstream>
 
-#include <pcap/pcap.h>
+#include "net/udpserver.h"
+#include "net/udpsocket.h"
+
+#include <chrono>
 #include <vector>
+
+#include <pcap/pcap.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -74,6 +87,7 @@ const char *shapeName(bench::Shape shape)
     case bench::Shape::Full: return "8192 bytes";
     case bench::Shape::LineFeeds: return "8192 line feeds";
     case bench::Shape::ShortLines: return "100 lines of 80 characters";
+    case bench::Shape::Random: return "8192 random bytes";
     }
     return "";
 }
@@ -86,15 +100,21 @@ void resetPeakMemory()
 
 // One run: opens the endpoint, has the sender flood it, waits for the queue
 // to drain and closes it again.
+// With quiet set, prints nothing, and a flood counts as drained after
+// quietMs without a datagram once the sender is done.
 RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const char *name,
-              const bench::SendOrder &orderTemplate)
+              const bench::SendOrder &orderTemplate, bool quiet = false, qint64 quietMs = 2000)
 {
-    std::printf("\n== %s: %ld datagrams of %s from %d sender(s), %s, at most %.0f s\n", name,
-                orderTemplate.count, shapeName(orderTemplate.shape), orderTemplate.senders,
-                orderTemplate.perSecond > 0
-                    ? qPrintable(QString::number(orderTemplate.perSecond) + "/s")
-                    : "unpaced",
-                orderTemplate.seconds);
+    // Each report goes to stdout unless quiet.
+    const auto report = [quiet](auto... arguments) {
+        if (!quiet)
+            std::printf(arguments...);
+    };
+    report("\n== %s: %ld datagrams of %s from %d sender(s), %s, at most %.0f s\n", name,
+           orderTemplate.count, shapeName(orderTemplate.shape), orderTemplate.senders,
+           orderTemplate.perSecond > 0 ? qPrintable(QString::number(orderTemplate.perSecond) + "/s")
+                                       : "unpaced",
+           orderTemplate.seconds);
     resetPeakMemory();
     form.statistics.reset();
     form.locprt->setText(QStringLiteral("0"));
@@ -104,7 +124,7 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
         std::printf("the endpoint did not open\n");
         std::exit(1);
     }
-    std::printf("port %u, receive queue %d bytes\n", port, form.IdUDPServer1.receiveBufferSize());
+    report("port %u, receive queue %d bytes\n", port, form.IdUDPServer1.receiveBufferSize());
 
     RunResult result;
     shown = 0;
@@ -147,8 +167,8 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
                 senderDoneAt = now;
             }
         } else if ((shown >= result.sent && now - lastArrival > 100)
-                   || now - std::max(lastArrival, senderDoneAt) > 2000) {
-            loop.quit(); // drained: everything in, or nothing more for 2 s
+                   || now - std::max(lastArrival, senderDoneAt) > quietMs) {
+            loop.quit(); // drained: everything in, or nothing more for a while
         }
         if (now > hardLimitMs)
             loop.quit();
@@ -163,28 +183,31 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
     form.Button6->click();
     form.showReceived();
     result.accounted = form.statistics.figures().counters.datagramsAccounted();
-    std::printf("%s\n", qPrintable(exitLine(form.statistics.figures())));
-
-    std::printf("RSS (s:KiB):");
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (samples.size() <= 24 || i % (samples.size() / 24 + 1) == 0 || i + 1 == samples.size())
-            std::printf(" %.0f:%ld", samples[i].first, samples[i].second);
-    std::printf("\n");
-    const long lost = result.sent - result.shown;
-    std::printf("sent %ld, shown %ld, lost %ld (%.2f%%)\n", result.sent, result.shown, lost,
-                result.sent > 0 ? 100.0 * double(lost) / double(result.sent) : 0.0);
-    std::printf("shown/s %.0f over %.2f s\n",
-                result.seconds > 0 ? double(result.shown) / result.seconds : 0.0, result.seconds);
-    std::printf("worst event-loop stall %lld ms (%ld ticks later than 50 ms)\n",
-                static_cast<long long>(result.worstStallMs), result.stallsOver50Ms);
     result.peakKiB = bench::statusKiB("VmHWM");
-    std::printf("RSS now %ld KiB, peak (VmHWM) %ld KiB\n", bench::statusKiB("VmRSS"),
-                result.peakKiB);
+    if (!quiet) {
+        std::printf("%s\n", qPrintable(exitLine(form.statistics.figures())));
+        std::printf("RSS (s:KiB):");
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (samples.size() <= 24 || i % (samples.size() / 24 + 1) == 0
+                || i + 1 == samples.size())
+                std::printf(" %.0f:%ld", samples[i].first, samples[i].second);
+        std::printf("\n");
+        const long lost = result.sent - result.shown;
+        std::printf("sent %ld, shown %ld, lost %ld (%.2f%%)\n", result.sent, result.shown, lost,
+                    result.sent > 0 ? 100.0 * double(lost) / double(result.sent) : 0.0);
+        std::printf("shown/s %.0f over %.2f s\n",
+                    result.seconds > 0 ? double(result.shown) / result.seconds : 0.0,
+                    result.seconds);
+        std::printf("worst event-loop stall %lld ms (%ld ticks later than 50 ms)\n",
+                    static_cast<long long>(result.worstStallMs), result.stallsOver50Ms);
+        std::printf("RSS now %ld KiB, peak (VmHWM) %ld KiB\n", bench::statusKiB("VmRSS"),
+                    result.peakKiB);
+    }
     form.Button4->click();
     form.Button5->click();
     QCoreApplication::processEvents();
     result.afterClearKiB = bench::statusKiB("VmRSS");
-    std::printf("RSS after both clears %ld KiB\n", result.afterClearKiB);
+    report("RSS after both clears %ld KiB\n", result.afterClearKiB);
     return result;
 }
 
@@ -221,6 +244,175 @@ bool boundedGoals(const RunResult &result, qint64 stallLimitMs)
     return met;
 }
 
+// The plain loop the goals are measured against: one blocking recvfrom at a
+// time, into a buffer of the endpoint's size, on a socket opened as the
+// endpoint opens its own (the same receive queue).
+struct LoopResult
+{
+    long sent = 0;
+    long read = 0;
+    double seconds = 0; // first order to last datagram read
+};
+
+LoopResult plainLoop(bench::LoopbackSender &sender, bench::SendOrder order, int requestedQueue,
+                     qint64 quietMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const net::FileDescriptor socket = net::openBoundUdpSocket(0, requestedQueue);
+    const timeval wait{0, 20000};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    order.port = net::localPort(socket.get());
+    std::vector<char> buffer(net::UdpServer::BufferSize);
+    LoopResult result;
+    result.sent = -1;
+    sender.start(order);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    Clock::time_point senderDone{};
+    for (;;) {
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t length = ::recvfrom(socket.get(), buffer.data(), buffer.size(), 0,
+                                          reinterpret_cast<sockaddr *>(&from), &fromLength);
+        if (length >= 0) {
+            ++result.read;
+            last = Clock::now();
+            if (result.sent < 0 || result.read < result.sent)
+                continue;
+        }
+        if (result.sent < 0) {
+            result.sent = sender.pollSent();
+            if (result.sent >= 0)
+                senderDone = Clock::now();
+            continue;
+        }
+        const auto idle = Clock::now() - std::max(last, senderDone);
+        if (result.read >= result.sent || idle > std::chrono::milliseconds(quietMs))
+            break;
+    }
+    result.seconds = std::chrono::duration<double>(last - start).count();
+    return result;
+}
+
+template <typename T>
+T medianOf(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct RatioCase
+{
+    const char *name;
+    bench::Shape shape;
+    long perSecond; // 0: unpaced, where the goal is on the read rate
+    int senders;
+    PayloadForm form;
+    bool dump;
+};
+
+struct RatioOutcome
+{
+    long loopLost = 0;
+    long lost = 0;
+    double loopRate = 0;
+    double rate = 0;
+    bool met = true;
+};
+
+// One case, the plain loop and the window taking turns, Repetitions each;
+// the medians are compared. Every run of the window must account for each
+// datagram sent, and with capture on have each one handled in the file.
+RatioOutcome ratioCase(CountedForm &form, bench::LoopbackSender &sender, const RatioCase &flood,
+                       double seconds, bool withOptions, const QString &capturePath)
+{
+    constexpr int Repetitions = 3;
+    constexpr qint64 QuietMs = 500;
+    const long count = flood.perSecond > 0 ? long(double(flood.perSecond) * seconds) : 100000000;
+    const bench::SendOrder order{0, count, flood.perSecond, seconds, flood.shape, flood.senders};
+    form.CheckBox2->setChecked(flood.form == PayloadForm::Hex);
+    form.hexDumpDisplay.setShown(flood.dump);
+    form.arrivalTimes.setShown(withOptions);
+    form.senders.setShown(withOptions);
+
+    std::vector<long> loopLost, lost;
+    std::vector<double> loopRate, rate;
+    bool identity = true;
+    bool captured = true;
+    for (int i = 0; i < Repetitions; ++i) {
+        const LoopResult loop = plainLoop(sender, order, net::RequestedReceiveBuffer, QuietMs);
+        loopLost.push_back(loop.sent - loop.read);
+        loopRate.push_back(loop.seconds > 0 ? double(loop.read) / loop.seconds : 0);
+        if (withOptions)
+            form.capture.start(capturePath);
+        const RunResult window = run(form, sender, form.shown, flood.name, order, true, QuietMs);
+        lost.push_back(window.sent - window.shown);
+        rate.push_back(window.seconds > 0 ? double(window.shown) / window.seconds : 0);
+        identity &= long(window.accounted) == window.sent;
+        if (withOptions)
+            captured &= capturedRecords(capturePath) == window.shown;
+        std::printf("    run %d: loop %ld/%ld read, %.0f/s; window %ld/%ld handled, %.0f/s, "
+                    "stall %lld ms%s\n",
+                    i + 1, loop.read, loop.sent, loopRate.back(), window.shown, window.sent,
+                    rate.back(), static_cast<long long>(window.worstStallMs),
+                    long(window.accounted) == window.sent ? "" : ", counts DO NOT ADD UP");
+    }
+    form.arrivalTimes.setShown(false);
+    form.senders.setShown(false);
+    form.hexDumpDisplay.setShown(false);
+    form.CheckBox2->setChecked(false);
+
+    RatioOutcome outcome;
+    outcome.loopLost = medianOf(loopLost);
+    outcome.lost = medianOf(lost);
+    outcome.loopRate = medianOf(loopRate);
+    outcome.rate = medianOf(rate);
+    if (flood.perSecond > 0)
+        outcome.met = outcome.lost <= outcome.loopLost;
+    else
+        outcome.met = outcome.rate >= 0.6 * outcome.loopRate;
+    outcome.met &= identity && captured;
+    std::printf("  %-30s %-9s loop lost %6ld, %7.0f/s | window lost %6ld, %7.0f/s (%.2f) | "
+                "goal %s%s%s: %s\n",
+                flood.name, withOptions ? "options" : "default", outcome.loopLost, outcome.loopRate,
+                outcome.lost, outcome.rate,
+                outcome.loopRate > 0 ? outcome.rate / outcome.loopRate : 0.0,
+                flood.perSecond > 0 ? "lost <= loop's" : "rate >= 0.6 of loop's",
+                identity ? "" : ", counts do not add up", captured ? "" : ", capture incomplete",
+                outcome.met ? "met" : "MISSED");
+    return outcome;
+}
+
+// The goals against the plain loop, with default options and with arrival
+// times, senders and capture on. FLOOD_SECONDS sets each flood's length.
+bool ratioGoals(CountedForm &form, bench::LoopbackSender &sender)
+{
+    const double seconds = qEnvironmentVariableIsSet("FLOOD_SECONDS")
+        ? std::max(0.5, qEnvironmentVariable("FLOOD_SECONDS").toDouble())
+        : 2.5;
+    // clang-format off
+    const RatioCase cases[] = {
+        {"64 B at 40000/s",               bench::Shape::Short,      40000, 1, PayloadForm::Text, false},
+        {"64 B unpaced",                  bench::Shape::Short,      0,     1, PayloadForm::Text, false},
+        {"8 KB text at 2000/s",           bench::Shape::Full,       2000,  2, PayloadForm::Text, false},
+        {"8 KB hex at 2000/s",            bench::Shape::Full,       2000,  2, PayloadForm::Hex,  false},
+        {"8 KB hex dump at 2000/s",       bench::Shape::Full,       2000,  2, PayloadForm::Text, true},
+        {"100 lines at 2000/s",           bench::Shape::ShortLines, 2000,  2, PayloadForm::Text, false},
+        {"random binary at 2000/s",       bench::Shape::Random,     2000,  2, PayloadForm::Text, false},
+    };
+    // clang-format on
+    QTemporaryDir captureDir;
+    const QString capturePath = captureDir.filePath(QStringLiteral("ratios.pcap"));
+    std::printf("\n== against a plain recvfrom loop, %.1f s floods, median of 3\n", seconds);
+    bool met = true;
+    const QString only = qEnvironmentVariable("FLOOD_ONLY");
+    for (const bool withOptions : {false, true})
+        for (const RatioCase &flood : cases)
+            if (QLatin1StringView(flood.name).contains(only))
+                met &= ratioCase(form, sender, flood, seconds, withOptions, capturePath).met;
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -236,7 +428,11 @@ int main(int argc, char **argv)
     long &shown = form.shown;
     std::printf("RSS at start %ld KiB\n", bench::statusKiB("VmRSS"));
 
-    bool met = true;
+    bool met = ratioGoals(form, sender);
+    if (qEnvironmentVariableIsSet("FLOOD_RATIOS_ONLY")) {
+        std::printf("\n%s\n", met ? "all goals met" : "goals MISSED");
+        return met ? 0 : 1;
+    }
     const RunResult paced =
         run(form, sender, shown, "paced", {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
     met &= goal("paced: none lost", paced.sent == paced.shown);

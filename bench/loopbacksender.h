@@ -30,6 +30,7 @@ enum class Shape {
     Full,       // 8192 bytes, every byte value
     LineFeeds,  // 8192 line feeds
     ShortLines, // 100 lines of 80 characters
+    Random,     // 8192 random bytes, the same each time
 };
 
 inline std::string payloadOf(Shape shape)
@@ -48,6 +49,17 @@ inline std::string payloadOf(Shape shape)
         for (int i = 0; i < 100; ++i)
             lines += std::string(80, char('a' + i % 26)) + '\n';
         return lines;
+    }
+    case Shape::Random: {
+        std::string bytes(8192, '\0');
+        std::uint32_t state = 2463534242u; // xorshift32
+        for (char &byte : bytes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = static_cast<char>(state >> 24);
+        }
+        return bytes;
     }
     }
     return {};

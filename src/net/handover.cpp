@@ -17,7 +17,7 @@ HandOver::HandOver()
 void HandOver::listenerStarting()
 {
     std::lock_guard lock(m_mutex);
-    m_pending = {};
+    m_queued.clear();
     m_ended = false;
 }
 
@@ -35,17 +35,36 @@ void HandOver::deliver(std::span<const ReceivedDatagram> batch)
     if (batch.empty())
         return;
     std::unique_lock lock(m_mutex);
-    m_pending = batch;
-    m_completed = false;
+    m_queued.push_back(batch);
     lock.unlock();
     signalEventFd(m_wake.get());
     m_toMain.notify_all();
 
     lock.lock();
-    m_toListener.wait(lock, [this] { return m_completed; });
+    m_toListener.wait(lock, [this] { return m_queued.size() < Depth; });
 }
 
-void HandOver::runTaken(std::span<const ReceivedDatagram> batch, const Runner &run)
+HandOver::QueueRunning::QueueRunning(HandOver &handOver)
+    : m_handOver(handOver)
+{
+    m_handOver.m_running = true;
+}
+
+// A wake drained by a call made meanwhile, or by an exception, is made again
+// for what is still queued.
+HandOver::QueueRunning::~QueueRunning()
+{
+    m_handOver.m_running = false;
+    bool queued = false;
+    {
+        std::lock_guard lock(m_handOver.m_mutex);
+        queued = !m_handOver.m_queued.empty();
+    }
+    if (queued)
+        signalEventFd(m_handOver.m_wake.get());
+}
+
+void HandOver::runOldest(std::span<const ReceivedDatagram> batch, const Runner &run)
 {
     struct Complete
     {
@@ -54,7 +73,7 @@ void HandOver::runTaken(std::span<const ReceivedDatagram> batch, const Runner &r
         {
             {
                 std::lock_guard lock(self.m_mutex);
-                self.m_completed = true;
+                self.m_queued.pop_front();
             }
             self.m_toListener.notify_one();
         }
@@ -75,28 +94,37 @@ void HandOver::runTaken(std::span<const ReceivedDatagram> batch, const Runner &r
 bool HandOver::runPending(const Runner &run)
 {
     drainEventFd(m_wake.get());
-    std::unique_lock lock(m_mutex);
-    if (m_pending.empty())
+    // Called again from an event loop that a handler runs, it must not run
+    // later datagrams before the rest of the batch under way.
+    if (m_running)
         return false;
-    // The records live in the listener until the batch is completed.
-    const std::span<const ReceivedDatagram> batch = m_pending;
-    m_pending = {};
-    lock.unlock();
-    runTaken(batch, run);
-    return true;
+    const QueueRunning running(*this);
+    std::unique_lock lock(m_mutex);
+    // Batches queued after this are left for the next call, which their
+    // wake, or the one made below, asks for.
+    std::size_t due = m_queued.size();
+    const bool any = due > 0;
+    for (; due > 0; --due) {
+        // The records live in the listener until their batch has run.
+        const std::span<const ReceivedDatagram> batch = m_queued.front();
+        lock.unlock();
+        runOldest(batch, run);
+        lock.lock();
+    }
+    return any;
 }
 
 void HandOver::runUntilListenerEnded(const Runner &run)
 {
     for (;;) {
         std::unique_lock lock(m_mutex);
-        m_toMain.wait(lock, [this] { return !m_pending.empty() || m_ended; });
-        if (m_pending.empty())
+        m_toMain.wait(lock, [this] { return !m_queued.empty() || m_ended; });
+        if (m_queued.empty())
             break;
-        const std::span<const ReceivedDatagram> batch = m_pending;
-        m_pending = {};
+        const std::span<const ReceivedDatagram> batch = m_queued.front();
         lock.unlock();
-        runTaken(batch, run);
+        const QueueRunning running(*this);
+        runOldest(batch, run);
     }
     // Wakes made for hand-overs that ran here are stale now.
     drainEventFd(m_wake.get());

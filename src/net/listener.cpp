@@ -32,10 +32,11 @@ Listener::Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &c
     , m_handOver(handOver)
     , m_counts(counts)
     , m_bufferSize(bufferSize)
-    , m_buffers(BatchSize * bufferSize)
+    , m_buffers(HandOver::Depth * BatchSize * bufferSize)
     , m_wake(makeEventFd())
 {
-    m_batch.reserve(BatchSize);
+    for (std::vector<ReceivedDatagram> &batch : m_batches)
+        batch.reserve(BatchSize);
     m_handOver.listenerStarting();
     try {
         m_thread = std::thread([this] { loop(); });
@@ -89,19 +90,24 @@ void Listener::loop() noexcept
 
 void Listener::receiveBatch()
 {
-    m_batch.clear();
+    std::vector<ReceivedDatagram> &batch = m_batches[m_filling];
+    char *const buffers = m_buffers.data() + m_filling * BatchSize * m_bufferSize;
+    batch.clear();
     // Bounded, so that a socket that reports nothing but errors or long
     // datagrams still lets the listener look at its stop flag.
     for (std::size_t attempt = 0;
-         attempt < 2 * BatchSize && m_batch.size() < BatchSize && !stopRequested(); ++attempt) {
-        const std::span<char> slot(m_buffers.data() + m_batch.size() * m_bufferSize, m_bufferSize);
-        if (!receiveInto(slot))
+         attempt < 2 * BatchSize && batch.size() < BatchSize && !stopRequested(); ++attempt) {
+        const std::span<char> slot(buffers + batch.size() * m_bufferSize, m_bufferSize);
+        if (!receiveInto(slot, batch))
             break;
     }
-    m_handOver.deliver(m_batch);
+    if (batch.empty())
+        return;
+    m_handOver.deliver(batch);
+    m_filling = (m_filling + 1) % HandOver::Depth;
 }
 
-bool Listener::receiveInto(std::span<char> slot)
+bool Listener::receiveInto(std::span<char> slot, std::vector<ReceivedDatagram> &batch)
 {
     const Reception got = receiveDatagram(m_socket, slot, m_port);
     if (got.error != 0) {
@@ -127,7 +133,7 @@ bool Listener::receiveInto(std::span<char> slot)
         Counts::add(m_counts.received);
         Counts::add(m_counts.receivedBytes, datagram.wireLength);
     }
-    m_batch.push_back(datagram);
+    batch.push_back(datagram);
     return true;
 }
 

@@ -19,8 +19,10 @@ namespace net {
 // The listener thread of an open endpoint: waits on the socket in slices of
 // at most WaitSliceMs, then takes what the socket holds, up to BatchSize
 // datagrams, each into a buffer of bufferSize bytes, and hands their records
-// over together, blocking until the main thread has run them all. Datagrams
-// longer than the buffer and receive errors are counted, not handed over. Who owns what, and which thread may do what: see udpserver.h.
+// over together. It fills HandOver::Depth such batches in turn, so it goes on
+// receiving while the main thread runs the earlier ones. Datagrams longer
+// than the buffer and receive errors are counted, not handed over. Who owns
+// what, and which thread may do what: see udpserver.h.
 class Listener
 {
 public:
@@ -60,16 +62,19 @@ private:
     bool stopRequested() const;
     void loop() noexcept;
     void receiveBatch();
-    // Takes one datagram into slot; false when the socket holds none now.
-    bool receiveInto(std::span<char> slot);
+    // Takes one datagram into slot, its record into batch; false when the
+    // socket holds none now.
+    bool receiveInto(std::span<char> slot, std::vector<ReceivedDatagram> &batch);
 
     int m_socket;
     std::uint16_t m_port;
     HandOver &m_handOver;
     Counts &m_counts;
     std::size_t m_bufferSize;
-    std::vector<char> m_buffers; // BatchSize slots of m_bufferSize bytes
-    std::vector<ReceivedDatagram> m_batch;
+    // HandOver::Depth batches of BatchSize slots of m_bufferSize bytes each
+    std::vector<char> m_buffers;
+    std::vector<ReceivedDatagram> m_batches[HandOver::Depth];
+    std::size_t m_filling = 0; // the batch the next receives go to
     FileDescriptor m_wake;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

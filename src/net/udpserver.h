@@ -11,10 +11,11 @@
 //
 // While open, the endpoint runs one listener thread of its own, which calls
 // none of the members. It takes the datagrams the socket holds (up to a
-// batch), hands them over and waits until the main thread has run OnUDPRead
-// for each of them: from runPendingHandOver(), or
-// from setActive(false) and the destructor, which run hand-overs while they
-// wait for the listener to end (so closing never deadlocks). OnUDPRead thus
+// batch) and hands them over; a few batches may wait at once, beyond which it
+// waits until the main thread has run OnUDPRead for the oldest: from
+// runPendingHandOver(), or from setActive(false) and the destructor, which
+// run hand-overs while they wait for the listener to end (so closing never
+// deadlocks). OnUDPRead thus
 // runs on the main thread, one datagram at a time, in order of receipt, and
 // never after setActive(false) has returned. The counts are atomics, each
 // written by one thread: the listener those of what it receives, the main
@@ -32,7 +33,7 @@
 //
 // What OnUDPRead is given is borrowed: the record and its payload view live
 // until the handler returns (the record is the listener's, the payload its
-// receive buffer, and the next batch reuses both). Copy what must be kept.
+// receive buffer, and a later batch reuses both). Copy what must be kept.
 //
 // OnUDPRead may send, read the counters and query the endpoint, but must not
 // close or destroy its own endpoint: setActive(false) throws SocketError

@@ -51,7 +51,42 @@ public:
     QString line(const LogRecord &record, PayloadForm form) const;
     QString line(const net::ReceivedDatagram &datagram, PayloadForm form) const;
 
+    // A line to be made later, as line() would have made it when it was
+    // taken: the prefixes and the choice of dump are settled then, the
+    // payload is copied, and only the payload's text is left to make. The
+    // format must outlive it.
+    class Deferred
+    {
+    public:
+        LogEntry entry() const;
+        QString text() const { return entry().text; }
+        // About how many lines and characters text() will have, without
+        // making it.
+        qsizetype lines() const { return m_lines; }
+        qsizetype characters() const { return m_characters; }
+
+    private:
+        friend class LogLineFormat;
+        Deferred(const LogLineFormat &format, QString prefixes, QByteArray payload,
+                 PayloadForm form, bool dumped);
+
+        const LogLineFormat *m_format;
+        QString m_prefixes;
+        QByteArray m_payload;
+        PayloadForm m_form;
+        bool m_dumped;
+        qsizetype m_lines = 1;
+        qsizetype m_characters = 0;
+    };
+    Deferred deferred(const LogRecord &record, PayloadForm form) const;
+    Deferred deferred(const net::ReceivedDatagram &datagram, PayloadForm form) const;
+
 private:
+    QString prefixesOf(const LogRecord &record) const;
+    bool dumped() const { return m_dumped && m_dumped(); }
+    LogEntry compose(QString prefixes, const QByteArray &payload, PayloadForm form,
+                     bool dumped) const;
+
     QList<Prefix> m_prefixes;
     MarkedBody m_body;
     std::function<bool()> m_dumped;

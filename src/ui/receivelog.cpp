@@ -27,14 +27,24 @@ void ReceiveLog::append(const QString &entry, bool counted)
     append(LogEntry{entry, false, false, {}}, counted);
 }
 
-void ReceiveLog::append(const LogEntry &logEntry, bool counted)
+void ReceiveLog::append(const LogEntry &entry, bool counted)
 {
-    const QString &entry = logEntry.text;
-    const qsizetype lines = entry.count(QLatin1Char('\n')) + 1;
-    m_pending.push_back(
-        {entry, lines, counted, logEntry.prefixed, logEntry.dumped, logEntry.marks});
-    m_pendingLines += lines;
-    m_pendingCharacters += entry.size() + 1;
+    push(
+        {entry, std::nullopt, entry.text.count(QLatin1Char('\n')) + 1, entry.text.size(), counted});
+}
+
+void ReceiveLog::append(LogLineFormat::Deferred entry, bool counted)
+{
+    const qsizetype lines = entry.lines();
+    const qsizetype characters = entry.characters();
+    push({LogEntry(), std::move(entry), lines, characters, counted});
+}
+
+void ReceiveLog::push(Entry entry)
+{
+    m_pendingLines += entry.lines;
+    m_pendingCharacters += entry.characters + 1;
+    m_pending.push_back(std::move(entry));
     // Entries beyond what the box keeps would be cut on arrival anyway.
     while (m_pending.size() > 1
            && (m_pendingLines > KeptLines || m_pendingCharacters > KeptCharacters))
@@ -44,7 +54,7 @@ void ReceiveLog::append(const LogEntry &logEntry, bool counted)
 void ReceiveLog::dropOldestPending()
 {
     m_pendingLines -= m_pending.front().lines;
-    m_pendingCharacters -= m_pending.front().text.size() + 1;
+    m_pendingCharacters -= m_pending.front().characters + 1;
     m_pending.pop_front();
 }
 
@@ -77,13 +87,13 @@ void ReceiveLog::write(qsizetype maxCharacters)
     while (!m_pending.empty() && (written.isEmpty() || joined.size() < maxCharacters)) {
         if (breakFirst)
             joined += QLatin1Char('\n');
-        Entry &entry = m_pending.front();
+        LogEntry entry = m_pending.front().entry();
         const qsizetype start = joined.size();
         joined += isolateRightToLeft(entry.text, &entry.marks);
         written.append(
             {start, joined.size(), entry.prefixed, entry.dumped, std::move(entry.marks)});
         breakFirst = true;
-        counted += entry.counted ? 1 : 0;
+        counted += m_pending.front().counted ? 1 : 0;
         dropOldestPending();
     }
     if (lastLineEmpty)

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "ui/logentry.h"
+#include "ui/loglineformat.h"
 
 #include <QString>
 
 #include <deque>
+#include <optional>
 
 class QPlainTextEdit;
 
@@ -35,6 +37,10 @@ public:
     void append(const QString &entry, bool counted = true);
     // The same with what the box needs to draw it.
     void append(const LogEntry &entry, bool counted = true);
+    // The same for an entry whose text is made only if it is written: one
+    // dropped while it waits costs no more than its copy. Its lines and
+    // characters count as the entry estimates them until it is written.
+    void append(LogLineFormat::Deferred entry, bool counted = true);
     // Writes the waiting entries into the box now.
     void flush();
     // Writes the oldest waiting entries, about one batch of characters (at
@@ -51,12 +57,13 @@ public:
 private:
     struct Entry
     {
-        QString text;
+        LogEntry ready;
+        std::optional<LogLineFormat::Deferred> deferred;
         qsizetype lines;
+        qsizetype characters;
         bool counted;
-        bool prefixed = false;
-        bool dumped = false;
-        MarkSpans marks;
+
+        LogEntry entry() const { return deferred ? deferred->entry() : ready; }
     };
     // Where an entry went in the text of one write.
     struct Written
@@ -68,6 +75,7 @@ private:
         MarkSpans marks;
     };
 
+    void push(Entry entry);
     void dropOldestPending();
     void write(qsizetype maxCharacters);
     void style(const QString &text, int at, const QList<Written> &written);

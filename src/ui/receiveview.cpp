@@ -4,9 +4,13 @@
 #include "ui/receiveview.h"
 
 #include "ui/follownewest.h"
+#include "ui/peerentry.h"
 
+#include <QElapsedTimer>
 #include <QListView>
 #include <QScopedValueRollback>
+
+#include <algorithm>
 
 ReceiveView::ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent)
     : QObject(parent)
@@ -27,6 +31,15 @@ void ReceiveView::addPeer(const QString &entry)
     startBatch();
 }
 
+void ReceiveView::addPeer(const net::SocketAddress &sender)
+{
+    if (m_lastSenderEntry.isEmpty() || !(sender == m_lastSender)) {
+        m_lastSender = sender;
+        m_lastSenderEntry = peerEntry(sender.ipText(), sender.port());
+    }
+    addPeer(m_lastSenderEntry);
+}
+
 void ReceiveView::addLine(const QString &line, bool counted)
 {
     m_log.append(line, counted);
@@ -39,10 +52,16 @@ void ReceiveView::addEntry(const LogEntry &entry, bool counted)
     startBatch();
 }
 
+void ReceiveView::addLine(LogLineFormat::Deferred line)
+{
+    m_log.append(std::move(line));
+    startBatch();
+}
+
 void ReceiveView::startBatch()
 {
     if (!m_batch.isActive())
-        m_batch.start(BatchMs);
+        m_batch.start(std::max<qint64>(BatchMs, m_rest.remainingTime()));
 }
 
 void ReceiveView::showPending()
@@ -53,12 +72,18 @@ void ReceiveView::showPending()
 }
 
 // A flood of long lines can leave more text waiting than one batch writes;
-// the rest follows as soon as the event loop has answered whatever waits.
+// the rest follows once the view has rested, as long again as the batch took
+// times WriteShareInverse - 1.
 void ReceiveView::showBatch()
 {
+    QElapsedTimer spent;
+    spent.start();
     showPendingPeers();
-    if (m_log.flushBatch())
-        m_batch.start(0);
+    const bool more = m_log.flushBatch();
+    m_rest.setRemainingTime(
+        std::min<qint64>(spent.elapsed() * (WriteShareInverse - 1), MostRestMs));
+    if (more)
+        startBatch();
 }
 
 void ReceiveView::showPendingPeers()

@@ -6,6 +6,9 @@
 #include "ui/peerlistmodel.h"
 #include "ui/receivelog.h"
 
+#include "net/socketaddress.h"
+
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -16,21 +19,34 @@ class QPlainTextEdit;
 // What the window shows of received datagrams: the receive log and the peer
 // list. Datagrams handed in gather for a short while and are then shown in
 // one batch, so a flood costs one layout and repaint per batch, not per
-// datagram.
+// datagram. Showing takes at most about 1/WriteShareInverse of the thread's
+// time: after a batch that took long, the next waits longer, while the log
+// keeps no more waiting than it could hold (ReceiveLog). Handing a datagram
+// in thus costs the same however fast they come, and what the log drops
+// unshown is never laid out.
 class ReceiveView : public QObject
 {
     Q_OBJECT
 
 public:
-    // How long received datagrams gather before they are shown.
+    // How long received datagrams gather before they are shown, at least.
     static constexpr int BatchMs = 40;
+    // Showing may take one part in WriteShareInverse of the thread's time.
+    static constexpr int WriteShareInverse = 5;
+    // However long a batch took, the next follows within this.
+    static constexpr int MostRestMs = 1000;
 
     ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent = nullptr);
 
     void addPeer(const QString &entry);
+    // The same for a sender; its entry is made once for a run of datagrams
+    // from it.
+    void addPeer(const net::SocketAddress &sender);
     // A line of a received datagram, or (not counted) of a sent one.
     void addLine(const QString &line, bool counted = true);
     void addEntry(const LogEntry &entry, bool counted = true);
+    // A received datagram's line, made only if it is shown.
+    void addLine(LogLineFormat::Deferred line);
 
     // True while the view itself changes the list, so that a selection moved
     // by removed rows is not taken for the user's pick.
@@ -52,7 +68,10 @@ private:
     QListView *m_peerView;
     PeerListModel m_peers;
     QStringList m_pendingPeers;
+    net::SocketAddress m_lastSender;
+    QString m_lastSenderEntry;
     ReceiveLog m_log;
     QTimer m_batch;
+    QDeadlineTimer m_rest{0}; // the next batch waits for it
     bool m_changingPeers = false;
 };

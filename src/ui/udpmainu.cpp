@@ -434,8 +434,8 @@ void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagra
     if (AData.payload.empty())
         return;
     try {
-        m_received->addPeer(peerEntry(AData.PeerIP(), AData.PeerPort()));
-        m_received->addEntry(logFormat.entry(AData, formOf(CheckBox2)));
+        m_received->addPeer(AData.sender);
+        m_received->addLine(logFormat.deferred(AData, formOf(CheckBox2)));
     } catch (...) {
         // A datagram that cannot be shown is dropped.
     }

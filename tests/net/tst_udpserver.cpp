@@ -11,6 +11,7 @@
 #include <netdb.h>
 
 #include <atomic>
+#include <future>
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
@@ -71,6 +72,9 @@ private slots:
     void deliversBySize();
     void deliversInOrderOneAtATime();
     void deliversInOrderAcrossBatches();
+    void listenerRunsAheadByAFewBatches();
+    void stopRunsEveryQueuedBatchAndNothingAfter();
+    void handOverRunFromAHandlerWaitsForItsBatch();
     void dropsReceiveErrorsAndHandlerFailures();
     void stopRunsPendingHandOver();
     void stopDuringStream();
@@ -324,6 +328,104 @@ void TestUdpServer::deliversInOrderAcrossBatches()
     QCOMPARE(counters.received, std::uint64_t(count));
     QCOMPARE(counters.droppedLong, std::uint64_t(count / 50 + 1));
     QCOMPARE(counters.datagramsAccounted(), std::uint64_t(count + count / 50 + 1));
+}
+
+void TestUdpServer::listenerRunsAheadByAFewBatches()
+{
+    net::HandOver handOver;
+    handOver.listenerStarting();
+    std::vector<net::ReceivedDatagram> records(net::HandOver::Depth);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].wireLength = i;
+    // The first Depth - 1 batches are queued without waiting for the main
+    // thread; the next waits until the oldest has run.
+    auto ahead = std::async(std::launch::async, [&] {
+        for (std::size_t i = 0; i + 1 < records.size(); ++i)
+            handOver.deliver(std::span(&records[i], 1));
+    });
+    QVERIFY(ahead.wait_for(5s) == std::future_status::ready);
+    auto blocked =
+        std::async(std::launch::async, [&] { handOver.deliver(std::span(&records.back(), 1)); });
+    QVERIFY(blocked.wait_for(50ms) == std::future_status::timeout);
+
+    std::vector<std::size_t> ran;
+    QVERIFY(testing::readable(handOver.fd(), 2000ms));
+    const auto note = [&](const net::ReceivedDatagram &d) { ran.push_back(d.wireLength); };
+    QVERIFY(handOver.runPending(note));
+    QVERIFY(blocked.wait_for(5s) == std::future_status::ready);
+    handOver.listenerEnded();
+    handOver.runUntilListenerEnded(note);
+    QCOMPARE(ran.size(), records.size());
+    for (std::size_t i = 0; i < ran.size(); ++i)
+        QCOMPARE(ran[i], i);
+    QVERIFY(!handOver.runPending(note));
+}
+
+void TestUdpServer::stopRunsEveryQueuedBatchAndNothingAfter()
+{
+    // More than the listener can queue, so that it waits with its batches
+    // full and one cut short when the stop comes.
+    constexpr int count = int((net::HandOver::Depth + 2) * net::Listener::BatchSize) + 7;
+    UdpServer server;
+    std::vector<int> handled;
+    server.setOnUDPRead([&](UdpServer &, const net::ReceivedDatagram &d) {
+        handled.push_back(std::stoi(std::string(d.payload)));
+    });
+    server.setActive(true);
+    LoopbackPeer peer;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(peer.sendTo(server.boundPort(), std::to_string(i)));
+    // The listener takes no more once its batches are all queued.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    std::uint64_t taken = 0;
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        const std::uint64_t now = server.counters().received;
+        if (now != taken) {
+            taken = now;
+            since = std::chrono::steady_clock::now();
+        } else if (taken > 0 && std::chrono::steady_clock::now() - since > 200ms) {
+            break;
+        }
+    }
+    QVERIFY(taken > 0);
+    QVERIFY(taken <= net::HandOver::Depth * net::Listener::BatchSize);
+    QVERIFY(handled.empty());
+
+    server.setActive(false);
+    const net::EndpointCounters counters = server.counters();
+    QCOMPARE(handled.size(), std::size_t(counters.received));
+    for (std::size_t i = 0; i < handled.size(); ++i)
+        QCOMPARE(handled[i], int(i));
+    QCOMPARE(counters.datagramsAccounted(), std::uint64_t(count));
+    QVERIFY(!testing::readable(server.handOverFd(), 0ms));
+    server.runPendingHandOver();
+    QCOMPARE(handled.size(), std::size_t(counters.received));
+}
+
+void TestUdpServer::handOverRunFromAHandlerWaitsForItsBatch()
+{
+    // As when a handler opens a modal box, whose event loop looks at the
+    // hand-over again: what came after must wait for the handler's return.
+    UdpServer server;
+    std::vector<std::string> got;
+    std::size_t seenInside = 0;
+    LoopbackPeer peer;
+    server.setOnUDPRead([&](UdpServer &self, const net::ReceivedDatagram &d) {
+        got.emplace_back(d.payload);
+        if (d.payload != "first")
+            return;
+        peer.sendTo(self.boundPort(), "second");
+        testing::readable(self.handOverFd(), 2000ms);
+        self.runPendingHandOver();
+        seenInside = got.size();
+    });
+    server.setActive(true);
+    QVERIFY(peer.sendTo(server.boundPort(), "first"));
+    QVERIFY(runHandOversUntil(server, [&] { return got.size() >= 2; }));
+    QCOMPARE(seenInside, 1u);
+    QCOMPARE(got, (std::vector<std::string>{"first", "second"}));
 }
 
 void TestUdpServer::dropsReceiveErrorsAndHandlerFailures()

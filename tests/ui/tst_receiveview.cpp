@@ -187,6 +187,81 @@ private slots:
         QVERIFY(box.document()->blockCount() <= 2 * ReceiveLog::KeptLines + 1);
     }
 
+    void deferredEntryShowsAsItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<bool>("dump");
+        QTest::addColumn<bool>("prefixed");
+        // clang-format off
+        QTest::newRow("text") << QByteArray("plain") << false << false << false;
+        QTest::newRow("line breaks, prefixed") << QByteArray("a\r\nb\rc\nd\n") << false << false << true;
+        QTest::newRow("controls and bad UTF-8") << QByteArray("\x01\x7f\xff\xe2\x80\x8b", 6) << false << false << true;
+        QTest::newRow("hex") << QByteArray("\0\x10 A", 4) << true << false << false;
+        QTest::newRow("dump, prefixed") << QByteArray(40, 'q') << false << true << true;
+        QTest::newRow("dump") << QByteArray("\r\n\t", 3) << true << true << false;
+        // clang-format on
+    }
+
+    // Made later, an entry reads as the line made at once, in the box too,
+    // and guesses its lines right where it can.
+    void deferredEntryShowsAsItsLine()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, hex);
+        QFETCH(bool, dump);
+        QFETCH(bool, prefixed);
+        LogLineFormat format;
+        format.addPrefix([prefixed](const LogRecord &record) {
+            return prefixed ? QStringLiteral("<%1> ").arg(record.peer.port()) : QString();
+        });
+        format.setDump([dump] { return dump; });
+        const net::SocketAddress peer(net::Ipv4Address{{127, 0, 0, 1}}, 4321);
+        const LogRecord record{LogRecord::Direction::Received,
+                               std::string_view(payload.constData(), std::size_t(payload.size())),
+                               peer,
+                               {}};
+        const PayloadForm form = hex ? PayloadForm::Hex : PayloadForm::Text;
+        const QString line = format.line(record, form);
+        const LogLineFormat::Deferred deferred = format.deferred(record, form);
+        QCOMPARE(deferred.text(), line);
+        if (!hex || dump)
+            QCOMPARE(deferred.lines(), line.count(QLatin1Char('\n')) + 1);
+
+        QPlainTextEdit atOnce, later;
+        ReceiveLog atOnceLog(&atOnce), laterLog(&later);
+        atOnceLog.append(line);
+        laterLog.append(format.deferred(record, form));
+        atOnceLog.flush();
+        laterLog.flush();
+        QCOMPARE(later.toPlainText(), atOnce.toPlainText());
+        QCOMPARE(laterLog.shownEntries(), 1);
+    }
+
+    // Entries dropped while they wait, beyond what the box keeps, are never
+    // shown nor counted as shown.
+    void droppedWaitingEntriesAreNotShown()
+    {
+        QPlainTextEdit box;
+        ReceiveLog log(&box);
+        LogLineFormat format;
+        const net::SocketAddress peer(net::Ipv4Address{{127, 0, 0, 1}}, 4321);
+        const int total = int(ReceiveLog::KeptLines) + 100;
+        for (int i = 0; i < total; ++i) {
+            const QByteArray payload = QByteArray::number(i).rightJustified(9, '0');
+            log.append(format.deferred(
+                LogRecord{LogRecord::Direction::Received,
+                          std::string_view(payload.constData(), std::size_t(payload.size())),
+                          peer,
+                          {}},
+                PayloadForm::Text));
+        }
+        QCOMPARE(log.pendingLines(), ReceiveLog::KeptLines);
+        log.flush();
+        QCOMPARE(log.shownEntries(), ReceiveLog::KeptLines);
+        QCOMPARE(box.toPlainText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("000000100"));
+    }
+
     void peerListDropsOldestPastItsCap()
     {
         PeerListModel model(nullptr, 100);
