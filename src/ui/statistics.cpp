@@ -54,10 +54,8 @@ QString statisticsLine(const Statistics::Figures &figures, int line)
             text += field.startsGroup ? GroupGap : QStringLiteral(" ");
         text += field.caption.arg(field.value(figures));
     }
-    if (line == 1) {
-        for (const QString &note : figures.notes)
-            text += GroupGap + note;
-    }
+    if (line == NotesLine)
+        return figures.notes.join(GroupGap);
     return text;
 }
 

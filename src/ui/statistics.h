@@ -82,5 +82,7 @@ struct StatisticsField
 // Every figure, in the order of the exit line; new ones go last.
 const QList<StatisticsField> &statisticsFields();
 
-// One line of the strip (0 or 1); the notes end the last one.
+// The strip's line that holds the notes, below the figures' two.
+inline constexpr int NotesLine = 2;
+// One line of the strip: the figures (0 or 1) or the notes (NotesLine).
 QString statisticsLine(const Statistics::Figures &figures, int line);

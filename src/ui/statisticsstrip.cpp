@@ -30,6 +30,7 @@ StatisticsStrip::StatisticsStrip(Statistics &statistics, QWidget *window)
     , m_window(window)
     , m_received(makeLine(this, {8, 4, 584, 16}))
     , m_dropped(makeLine(this, {8, 21, 584, 16}))
+    , m_notes(makeLine(this, {8, 38, 667, 16}))
     , m_reset(new QPushButton(QStringLiteral("清零"), this))
 {
     setObjectName(QStringLiteral("StatisticsStrip"));
@@ -54,6 +55,7 @@ void StatisticsStrip::refresh()
     const Statistics::Figures figures = m_statistics.figures();
     m_received->setText(statisticsLine(figures, 0));
     m_dropped->setText(statisticsLine(figures, 1));
+    m_notes->setText(statisticsLine(figures, NotesLine));
 }
 
 void StatisticsStrip::place(bool shown)

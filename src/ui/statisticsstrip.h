@@ -18,7 +18,7 @@ class StatisticsStrip : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int Height = 41;
+    static constexpr int Height = 58;
 
     // window is the top-level widget whose height the strip adds to.
     StatisticsStrip(Statistics &statistics, QWidget *window);
@@ -37,6 +37,7 @@ private:
     QWidget *m_window;
     QLabel *m_received;
     QLabel *m_dropped;
+    QLabel *m_notes;
     QPushButton *m_reset;
     QTimer m_refresh;
 };

@@ -70,17 +70,22 @@ private slots:
         QCOMPARE(statistics->figures().shownLines, 5);
     }
 
-    void notesEndTheSecondLineWhileTheyHaveSomethingToSay()
+    void notesHaveALineOfTheirOwnWhileTheyHaveSomethingToSay()
     {
         auto statistics = make();
         QString note;
+        QString note2;
         statistics->addNote([&] { return note; });
+        statistics->addNote([&] { return note2; });
         QVERIFY(statistics->figures().notes.isEmpty());
         note = QStringLiteral("定时发送 3/20");
         const Statistics::Figures figures = statistics->figures();
         QCOMPARE(figures.notes, QStringList{note});
-        QVERIFY(
-            statisticsLine(figures, 1).endsWith(QStringLiteral("关闭时丢弃 0    定时发送 3/20")));
+        QVERIFY(statisticsLine(figures, 1).endsWith(QStringLiteral("关闭时丢弃 0")));
+        QCOMPARE(statisticsLine(figures, NotesLine), note);
+        note2 = QStringLiteral("本地 0.0.0.0:8000");
+        QCOMPARE(statisticsLine(statistics->figures(), NotesLine),
+                 QStringLiteral("定时发送 3/20    本地 0.0.0.0:8000"));
     }
 
     void linesAndExitLine()
