@@ -85,22 +85,34 @@ bool CaptureTarget::fail(int error)
     return false;
 }
 
+std::optional<std::size_t> CaptureTarget::writeNow(const char *bytes, std::size_t size)
+{
+    std::size_t taken = 0;
+    while (taken < size) {
+        const ssize_t written = ::write(m_fd.get(), bytes + taken, size - taken);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && wouldWait(errno))
+            break;
+        if (written < 0) {
+            fail(errno);
+            return std::nullopt;
+        }
+        taken += std::size_t(written);
+    }
+    return taken;
+}
+
 bool CaptureTarget::write(const char *bytes, std::size_t size)
 {
     if (m_error != 0)
         return false;
     if (queued() == 0 && m_fd.valid()) {
-        while (size > 0) {
-            const ssize_t written = ::write(m_fd.get(), bytes, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0 && wouldWait(errno))
-                break;
-            if (written < 0)
-                return fail(errno);
-            bytes += written;
-            size -= std::size_t(written);
-        }
+        const std::optional<std::size_t> taken = writeNow(bytes, size);
+        if (!taken)
+            return false;
+        bytes += *taken;
+        size -= *taken;
     }
     if (queued() + size > MostQueued)
         return fail(QueueFull);
@@ -114,15 +126,11 @@ bool CaptureTarget::pump()
         return false;
     if (!m_fd.valid() && !openFifo())
         return m_error == 0;
-    while (queued() > 0) {
-        const ssize_t written = ::write(m_fd.get(), m_queue.data() + m_sent, queued());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && wouldWait(errno))
-            break;
-        if (written < 0)
-            return fail(errno);
-        m_sent += std::size_t(written);
+    if (queued() > 0) {
+        const std::optional<std::size_t> taken = writeNow(m_queue.data() + m_sent, queued());
+        if (!taken)
+            return false;
+        m_sent += *taken;
     }
     // Written bytes leave the queue once they are half of it.
     if (m_sent > 0 && m_sent >= m_queue.size() / 2) {

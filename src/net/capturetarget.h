@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ private:
     CaptureTarget(std::string path, FileDescriptor fd);
     bool openFifo();
     bool fail(int error);
+    // Writes as much as the target takes without waiting: how much that
+    // was, or nothing once the target has failed.
+    std::optional<std::size_t> writeNow(const char *bytes, std::size_t size);
 
     std::string m_path;
     FileDescriptor m_fd;
