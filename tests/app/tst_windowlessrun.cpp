@@ -4,6 +4,7 @@
 #include "loopback.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -51,6 +52,38 @@ namespace {
 
 const QString program = QStringLiteral(TAMSELUDP_PROGRAM);
 constexpr int FinishMs = 30000;
+
+// Whether a socket is bound to the port, read from the system's table so
+// that looking cannot disturb the run's own bind.
+bool portBound(std::uint16_t port)
+{
+    const QString local = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &row : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = row.simplified().split(' ');
+            if (fields.size() > 1 && QString::fromLatin1(fields[1]).endsWith(local))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Waits until the run's endpoint is open, so that what is sent next is
+// received rather than refused.
+bool waitUntilBound(std::uint16_t port)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!portBound(port)) {
+        if (waited.elapsed() > FinishMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
 
 // No display, no platform: nothing of Qt's GUI can start.
 QProcessEnvironment environmentWithoutDisplay(const QTemporaryDir &runtimeDir)
@@ -290,11 +323,8 @@ void TestWindowlessRun::expectCountsDatagrams()
     const std::uint16_t port = freePort();
     Run run({"-n", "-l", QString::number(port), "--expect", "3", "--hex-display", "-w", "20000"});
     QVERIFY(run.process().waitForStarted());
-    // Sent until the endpoint is open: what comes before is refused.
-    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i) {
-        QVERIFY(peer.sendTo(port, "first"));
-        run.process().waitForReadyRead(50);
-    }
+    QVERIFY(waitUntilBound(port));
+    QVERIFY(peer.sendTo(port, "first"));
     QVERIFY(peer.sendTo(port, ""));
     QVERIFY(peer.sendTo(port, "\x7f"));
     QVERIFY(peer.sendTo(port, "\x80"));
@@ -365,9 +395,7 @@ void TestWindowlessRun::capturesToStandardOutput()
              "--statistics"});
     QVERIFY(run.process().waitForStarted());
     // The file header comes first; datagrams sent before the opening are refused.
-    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i)
-        run.process().waitForReadyRead(50);
-    QTest::qWait(200);
+    QVERIFY(waitUntilBound(port));
     QVERIFY(peer.sendTo(port, "one"));
     QVERIFY(peer.sendTo(port, "three"));
     QVERIFY(run.finished());
@@ -404,11 +432,9 @@ void TestWindowlessRun::capturesIntoAPipeWithOneHeader()
              "20000"});
     const QByteArray header = readPipe(pipe.reader.get(), PcapFileHeader);
     QCOMPARE(header.size(), PcapFileHeader);
-    // The header comes before the endpoint opens: sent until it has.
-    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i) {
-        QVERIFY(peer.sendTo(port, "first"));
-        run.process().waitForReadyRead(50);
-    }
+    // The header comes before the endpoint opens.
+    QVERIFY(waitUntilBound(port));
+    QVERIFY(peer.sendTo(port, "first"));
     QVERIFY(peer.sendTo(port, "one"));
     QVERIFY(run.finished());
     QCOMPARE(run.process().exitCode(), 0);
@@ -443,15 +469,12 @@ void TestWindowlessRun::readerThatLeavesEndsTheCapture()
     QVERIFY(QRegularExpression(exitLinePattern).match(err[1] + u'\n').hasMatch());
 }
 
-// Sends "first" until the run has printed a line: its endpoint is open.
+// Sends "first" once the run's endpoint is open, and waits for its line.
 bool untilOpen(Run &run, const LoopbackPeer &peer, std::uint16_t port)
 {
-    for (int i = 0; i < 200 && run.process().bytesAvailable() == 0; ++i) {
-        if (!peer.sendTo(port, "first"))
-            return false;
-        run.process().waitForReadyRead(50);
-    }
-    return run.process().bytesAvailable() > 0;
+    if (!waitUntilBound(port) || !peer.sendTo(port, "first"))
+        return false;
+    return run.process().bytesAvailable() > 0 || run.process().waitForReadyRead(FinishMs);
 }
 
 // No reader at the start: the run goes on, and the reader that comes gets
