@@ -14,6 +14,7 @@
 #include <future>
 #include <cerrno>
 #include <stdexcept>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -283,13 +284,19 @@ void TestUdpServer::deliversInOrderOneAtATime()
     constexpr int count = 20;
     UdpServer server;
     std::vector<std::string> got;
-    bool nextWaiting = false;
-    server.setOnUDPRead([&](UdpServer &sender, const net::ReceivedDatagram &d) {
+    int running = 0;
+    int mostRunning = 0;
+    bool elsewhere = false;
+    const std::thread::id handing = std::this_thread::get_id();
+    server.setOnUDPRead([&](UdpServer &, const net::ReceivedDatagram &d) {
+        // The listener may read ahead while a handler runs, but handlers run
+        // one at a time, on the thread that runs the hand-overs.
+        elsewhere = elsewhere || std::this_thread::get_id() != handing;
+        mostRunning = std::max(mostRunning, ++running);
         got.emplace_back(d.payload);
-        // Every datagram is queued already, yet the listener takes none while
-        // this handler runs: no hand-over is announced.
         if (got.size() == 1)
-            nextWaiting = testing::readable(sender.handOverFd(), 100ms);
+            std::this_thread::sleep_for(50ms);
+        --running;
     });
     server.setActive(true);
     LoopbackPeer peer;
@@ -297,7 +304,8 @@ void TestUdpServer::deliversInOrderOneAtATime()
         QVERIFY(peer.sendTo(server.boundPort(), std::to_string(i)));
 
     QVERIFY(runHandOversUntil(server, [&] { return got.size() >= count; }));
-    QVERIFY(!nextWaiting);
+    QCOMPARE(mostRunning, 1);
+    QVERIFY(!elsewhere);
     QCOMPARE(got.size(), std::size_t(count));
     for (int i = 0; i < count; ++i)
         QCOMPARE(got[std::size_t(i)], std::to_string(i));
