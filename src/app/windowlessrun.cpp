@@ -52,8 +52,7 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
                })
     , m_features({&statistics, &arrivalTimes, &capture, &repeatSend, &autoReply, &sendFile})
 {
-    statistics.addNote([this] { return repeatSend.progressNote(); });
-    statistics.addNote([this] { return sendFile.progressNote(); });
+    statistics.addNotesOf(m_features);
     // Every line begins with the arrival time, the sender and the length.
     arrivalTimes.setShown(true);
     logFormat.addPrefix(arrivalPrefix);

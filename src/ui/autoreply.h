@@ -60,7 +60,7 @@ public:
     // Replies made since the last start, and those waiting out their delay.
     qint64 replies() const { return m_replies; }
     qsizetype pending() const { return m_pending.size(); }
-    QString progressNote() const;
+    QString progressNote() const override;
 
     // Answers datagram as though the endpoint had just received it.
     void answer(const net::ReceivedDatagram &datagram);

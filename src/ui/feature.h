@@ -154,4 +154,7 @@ public:
     }
     // The program is closing: end whatever runs.
     virtual void close() { }
+    // Its note for the statistics while it has something to say (progress,
+    // a count); empty otherwise.
+    virtual QString progressNote() const { return {}; }
 };

@@ -60,6 +60,19 @@ void askForLine(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
         failures.run([&] { entry.withText(text); });
 }
 
+// Asks what the entry needs in the dialog of its kind, then runs it.
+void askFor(const MenuEntry &entry, QWidget *parent, FailureRule &failures)
+{
+    switch (entry.kind) {
+    case MenuEntry::Kind::AskSavePath: askForPath(entry, parent, failures); return;
+    case MenuEntry::Kind::AskOpenPath: askForOpenPath(entry, parent, failures); return;
+    case MenuEntry::Kind::AskText: askForText(entry, parent, failures); return;
+    case MenuEntry::Kind::AskNumbers: askForNumbers(entry, parent, failures); return;
+    case MenuEntry::Kind::AskLine: askForLine(entry, parent, failures); return;
+    default: return;
+    }
+}
+
 void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule &failures);
 
 // A submenu whose toggles exclude each other: only the one picked runs.
@@ -95,28 +108,12 @@ void addEntry(QMenu *menu, const MenuEntry &entry, QWidget *parent, FailureRule 
                          [entry, &failures] { failures.run([&] { entry.run(false); }); });
         return;
     case MenuEntry::Kind::AskSavePath:
-        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
-            askForPath(entry, dialogParent, failures);
-        });
-        return;
     case MenuEntry::Kind::AskOpenPath:
-        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
-            askForOpenPath(entry, dialogParent, failures);
-        });
-        return;
     case MenuEntry::Kind::AskText:
-        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
-            askForText(entry, dialogParent, failures);
-        });
-        return;
     case MenuEntry::Kind::AskNumbers:
-        QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
-            askForNumbers(entry, dialogParent, failures);
-        });
-        return;
     case MenuEntry::Kind::AskLine:
         QObject::connect(action, &QAction::triggered, action, [entry, dialogParent, &failures] {
-            askForLine(entry, dialogParent, failures);
+            askFor(entry, dialogParent, failures);
         });
         return;
     case MenuEntry::Kind::Choices: return;

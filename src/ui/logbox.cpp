@@ -25,6 +25,14 @@ LogBox::LogBox(QWidget *parent)
     styleLayout();
 }
 
+void LogBox::takeLogFonts()
+{
+    QFont withFallbacks = font();
+    withFallbacks.setFamilies(LogFonts::textFamilies(withFallbacks.families()));
+    setFont(withFallbacks);
+    warmFonts();
+}
+
 qint64 LogBox::warmFonts()
 {
     QFont dump = font();

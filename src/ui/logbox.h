@@ -30,6 +30,9 @@ public:
     // the milliseconds it took; then, a slice at a time while the event loop
     // runs, those of every other script.
     qint64 warmFonts();
+    // Adds the log's fallback families to the box's font, all loaded before
+    // the first datagram arrives (see warmFonts).
+    void takeLogFonts();
     // Loads the fonts of the next slice of scripts; returns the milliseconds
     // it took, or -1 once all are loaded.
     qint64 warmNextSlice();

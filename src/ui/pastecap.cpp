@@ -10,6 +10,13 @@
 #include <QLineEdit>
 #include <QMenu>
 
+PasteCap::PasteCap(const QList<QLineEdit *> &edits, QObject *parent)
+    : QObject(parent)
+{
+    for (QLineEdit *edit : edits)
+        watch(edit);
+}
+
 void PasteCap::watch(QLineEdit *edit)
 {
     edit->installEventFilter(this);

@@ -17,6 +17,8 @@ class PasteCap : public QObject
 
 public:
     using QObject::QObject;
+    // Watches each of edits.
+    PasteCap(const QList<QLineEdit *> &edits, QObject *parent);
 
     // Pastes into edit by key (Ctrl+V, Shift+Insert) are cut first.
     void watch(QLineEdit *edit);

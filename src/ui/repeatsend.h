@@ -35,7 +35,7 @@ public:
     qint64 fired() const { return m_timer.fired(); }
     qint64 total() const { return m_timer.total(); }
     // Its progress for the statistics while it runs; empty otherwise.
-    QString progressNote() const;
+    QString progressNote() const override;
 
     QList<MenuEntry> menuEntries(MenuHost host) override;
     void close() override { stop(); }

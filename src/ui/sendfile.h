@@ -61,7 +61,7 @@ public:
     // Datagrams sent of the current (or last) file, and of how many.
     qint64 sentChunks() const { return m_next; }
     qint64 totalChunks() const { return m_total; }
-    QString progressNote() const;
+    QString progressNote() const override;
 
     QList<MenuEntry> menuEntries(MenuHost host) override;
     void close() override { stop(); }

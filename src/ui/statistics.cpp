@@ -79,6 +79,12 @@ void Statistics::addNote(std::function<QString()> note)
     m_notes.append(std::move(note));
 }
 
+void Statistics::addNotesOf(const QList<Feature *> &features)
+{
+    for (const Feature *feature : features)
+        addNote([feature] { return feature->progressNote(); });
+}
+
 Statistics::Figures Statistics::figures()
 {
     Figures figures;

@@ -45,6 +45,8 @@ public:
     void setClock(Clock clock);
     // Adds a note that note() gives whenever it is not empty.
     void addNote(std::function<QString()> note);
+    // Adds each feature's progress note, in the list's order.
+    void addNotesOf(const QList<Feature *> &features);
 
     // The figures now; each call is a sample of the rate.
     Figures figures();

@@ -120,16 +120,12 @@ Box *makeTextBox(QWidget *parent)
     return box;
 }
 
-// The receive log draws with more fonts than the send box, all loaded
-// before the first datagram arrives.
-LogBox *makeLogBox(QWidget *parent)
+// The destination the boxes name now: the port's box is read before the
+// address's, as a send reads them.
+SendDestination destinationIn(const QLineEdit *address, const QLineEdit *port)
 {
-    auto *box = makeTextBox<LogBox>(parent);
-    QFont font = box->font();
-    font.setFamilies(LogFonts::textFamilies(font.families()));
-    box->setFont(font);
-    box->warmFonts();
-    return box;
+    const std::int32_t portNumber = integerOfBox(port->text());
+    return {address->text().toLocal8Bit().toStdString(), portNumber};
 }
 
 // Aligned children of a group box fill what its frame and caption leave free;
@@ -152,11 +148,7 @@ TForm1::TForm1(QWidget *parent)
     , capture(IdUDPServer1, failures)
     , logSaver([this] { return revmemo->document()->toRawText(); })
     , repeatSend([this] { sendFromBox(); }, failures)
-    , sendFile(IdUDPServer1, failures,
-               [this] {
-                   return SendDestination{rip->text().toLocal8Bit().toStdString(),
-                                          integerOfBox(rprt->text())};
-               })
+    , sendFile(IdUDPServer1, failures, [this] { return destinationIn(rip, rprt); })
     , autoReply(IdUDPServer1, payloadEncoder)
     , sentLines(
           IdUDPServer1, logFormat, [this] { return formOf(CheckBox2); },
@@ -198,7 +190,9 @@ TForm1::TForm1(QWidget *parent)
     Button3 = makeButton(Panel2, {160, 8, 75, 25}, QStringLiteral("发送"));
 
     GroupBox3 = new QGroupBox(QStringLiteral("接收数据"));
-    revmemo = makeLogBox(GroupBox3);
+    auto *log = makeTextBox<LogBox>(GroupBox3);
+    log->takeLogFonts();
+    revmemo = log;
     revmemo->setPlainText(QStringLiteral("\n"));
     Panel3 = makePanel(GroupBox3, 41);
     Button4 = makeButton(Panel3, {64, 8, 75, 25}, QStringLiteral("清空"));
@@ -222,15 +216,11 @@ TForm1::TForm1(QWidget *parent)
     CheckBox2 = makeCheckBox(Panel3, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
 
     m_received = new ReceiveView(revmemo, ListBox1, this);
-    auto *pasteCap = new PasteCap(this);
-    for (QLineEdit *edit : {rip, rprt, locip, locprt})
-        pasteCap->watch(edit);
+    new PasteCap({rip, rprt, locip, locprt}, this);
     statisticsStrip = new StatisticsStrip(statistics, this);
     unencodableMarks = new UnencodableMarks(sndmemo);
     new PortTip(locprt, boundEndpoint);
-    statistics.addNote([this] { return repeatSend.progressNote(); });
-    statistics.addNote([this] { return sendFile.progressNote(); });
-    statistics.addNote([this] { return autoReply.progressNote(); });
+    statistics.addNotesOf(m_features);
     new HexReadStop(sndmemo, CheckBox1, payloadEncoder, statistics, this);
 
     nameControls();
@@ -423,9 +413,9 @@ void TForm1::Button3Click()
 void TForm1::sendFromBox()
 {
     const QByteArray payload = unencodableMarks->payload(payloadEncoder, formOf(CheckBox1));
-    const std::int32_t port = integerOfBox(rprt->text());
-    const std::string host = rip->text().toLocal8Bit().toStdString();
-    IdUDPServer1.send(host, port, std::string_view(payload.constData(), payload.size()));
+    const SendDestination destination = destinationIn(rip, rprt);
+    IdUDPServer1.send(destination.host, destination.port,
+                      std::string_view(payload.constData(), payload.size()));
 }
 
 void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagram &AData)
