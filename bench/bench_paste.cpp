@@ -20,10 +20,10 @@
 // xvfb-run.
 #include "ui/application.h"
 #include "ui/logbox.h"
-#include "ui/loglineformat.h"
+#include "core/loglineformat.h"
 #include "ui/receivelog.h"
 #include "ui/hexreadstop.h"
-#include "ui/payloadtext.h"
+#include "core/payloadtext.h"
 #include "ui/sendbox.h"
 #include "countedform.h"
 

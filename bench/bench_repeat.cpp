@@ -6,7 +6,7 @@
 // 35 ms, to show the schedule resuming without a burst.
 // Exits non-zero when the 1000 beats do not end at 9.99 s +/- one interval,
 // or when beats crowd together after the long one.
-#include "ui/repeattimer.h"
+#include "core/repeattimer.h"
 
 #include <QCoreApplication>
 

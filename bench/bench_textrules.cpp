@@ -8,8 +8,8 @@
 // fails when a log line of printable ASCII costs more than its goal.
 
 #include "net/integertext.h"
-#include "ui/hexcodec.h"
-#include "ui/payloadtext.h"
+#include "core/hexcodec.h"
+#include "core/payloadtext.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -5,7 +5,7 @@
 // slow way: drop the spaces, append "0" to an odd count, read pairs until one
 // is not two hex digits.
 
-#include "ui/hexcodec.h"
+#include "core/hexcodec.h"
 
 #include <cstddef>
 #include <cstdint>

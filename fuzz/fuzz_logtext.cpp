@@ -7,8 +7,8 @@
 // mark. A payload whose first byte is 0xFE is read, from its third byte on,
 // in the encoding its second byte picks from those the menu offers.
 
-#include "ui/encodingchoice.h"
-#include "ui/payloadtext.h"
+#include "core/encodingchoice.h"
+#include "core/payloadtext.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 // StrToHex on any bytes: exactly three characters per byte, and HexToStr
 // reads the text back to the same bytes.
 
-#include "ui/hexcodec.h"
+#include "core/hexcodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,10 +4,10 @@
 #include "app/commandline.h"
 
 #include "app/version.h"
-#include "ui/repeattimer.h"
-#include "ui/replyrules.h"
-#include "ui/sendfile.h"
-#include "ui/textencoding.h"
+#include "core/repeattimer.h"
+#include "core/replyrules.h"
+#include "core/sendfile.h"
+#include "core/textencoding.h"
 
 #include "net/hostlookup.h"
 #include "net/multicast.h"

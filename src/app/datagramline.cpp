@@ -3,7 +3,7 @@
 
 #include "app/datagramline.h"
 
-#include "ui/peerentry.h"
+#include "core/peerentry.h"
 
 #include "net/receiveddatagram.h"
 

@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "ui/logrecord.h"
+#include "core/logrecord.h"
 
-#include "ui/payloadtext.h"
+#include "core/payloadtext.h"
 
 #include <QByteArray>
 #include <QString>

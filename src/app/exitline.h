@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "ui/statistics.h"
+#include "core/statistics.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "app/quitonsignal.h"
 #include "app/senddata.h"
 #include "app/windowlessrun.h"
-#include "app/windowstart.h"
+#include "ui/windowstart.h"
 #include "ui/application.h"
 #include "ui/messageboxes.h"
 #include "ui/udpmainu.h"

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "ui/failurerule.h"
+#include "core/failurerule.h"
 
 #include <functional>
 

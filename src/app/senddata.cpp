@@ -4,8 +4,8 @@
 #include "app/senddata.h"
 
 #include "app/commandline.h"
-#include "ui/payloadtext.h"
-#include "ui/unencodabletext.h"
+#include "core/payloadtext.h"
+#include "core/unencodabletext.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "app/startoptions.h"
+#include "core/startoptions.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -4,16 +4,16 @@
 #pragma once
 
 #include "app/runfailures.h"
-#include "app/startoptions.h"
-#include "ui/arrivaltimes.h"
-#include "ui/autoreply.h"
-#include "ui/capture.h"
-#include "ui/loglineformat.h"
-#include "ui/payloadencoder.h"
-#include "ui/repeatsend.h"
-#include "ui/sendfile.h"
-#include "ui/statistics.h"
-#include "ui/udpendpoint.h"
+#include "core/startoptions.h"
+#include "core/arrivaltimes.h"
+#include "core/autoreply.h"
+#include "core/capture.h"
+#include "core/loglineformat.h"
+#include "core/payloadencoder.h"
+#include "core/repeatsend.h"
+#include "core/sendfile.h"
+#include "core/statistics.h"
+#include "core/udpendpoint.h"
 
 #include <QByteArray>
 #include <QObject>

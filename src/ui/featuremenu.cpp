@@ -3,7 +3,7 @@
 
 #include "ui/featuremenu.h"
 
-#include "ui/failurerule.h"
+#include "core/failurerule.h"
 #include "ui/numbersdialog.h"
 #include "ui/textdialog.h"
 

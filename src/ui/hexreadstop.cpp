@@ -3,10 +3,10 @@
 
 #include "ui/hexreadstop.h"
 
-#include "ui/payloadencoder.h"
-#include "ui/payloadtext.h"
+#include "core/payloadencoder.h"
+#include "core/payloadtext.h"
 #include "ui/sendbox.h"
-#include "ui/statistics.h"
+#include "core/statistics.h"
 
 #include <QCheckBox>
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "ui/markspan.h"
+#include "core/markspan.h"
 
 #include <QTextBlockUserData>
 

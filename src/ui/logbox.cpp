@@ -3,9 +3,9 @@
 
 #include "ui/logbox.h"
 
-#include "ui/bidiisolates.h"
+#include "core/bidiisolates.h"
 #include "ui/loglayout.h"
-#include "ui/loglineformat.h"
+#include "core/loglineformat.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -4,7 +4,7 @@
 #include "ui/numbersdialog.h"
 
 #include "ui/application.h"
-#include "ui/boxinteger.h"
+#include "core/boxinteger.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

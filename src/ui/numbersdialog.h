@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "ui/feature.h"
+#include "core/feature.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 
 #include "ui/porttip.h"
 
-#include "ui/boundendpoint.h"
+#include "core/boundendpoint.h"
 
 #include "net/integertext.h"
 

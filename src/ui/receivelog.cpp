@@ -3,11 +3,11 @@
 
 #include "ui/receivelog.h"
 
-#include "ui/bidiisolates.h"
+#include "core/bidiisolates.h"
 #include "ui/follownewest.h"
 #include "ui/linestyle.h"
 #include "ui/loglayout.h"
-#include "ui/loglineformat.h"
+#include "core/loglineformat.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

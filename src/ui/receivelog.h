@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "ui/logentry.h"
-#include "ui/loglineformat.h"
+#include "core/logentry.h"
+#include "core/loglineformat.h"
 
 #include <QString>
 

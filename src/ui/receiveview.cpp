@@ -4,7 +4,7 @@
 #include "ui/receiveview.h"
 
 #include "ui/follownewest.h"
-#include "ui/peerentry.h"
+#include "core/peerentry.h"
 
 #include <QElapsedTimer>
 #include <QListView>

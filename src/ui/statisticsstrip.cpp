@@ -3,7 +3,7 @@
 
 #include "ui/statisticsstrip.h"
 
-#include "ui/statistics.h"
+#include "core/statistics.h"
 
 #include <QLabel>
 #include <QPushButton>

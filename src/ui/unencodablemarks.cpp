@@ -3,9 +3,9 @@
 
 #include "ui/unencodablemarks.h"
 
-#include "ui/payloadencoder.h"
+#include "core/payloadencoder.h"
 #include "ui/sendbox.h"
-#include "ui/unencodabletext.h"
+#include "core/unencodabletext.h"
 
 #include <QTextBlock>
 

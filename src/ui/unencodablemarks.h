@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "ui/payloadtext.h"
+#include "core/payloadtext.h"
 
 #include <QObject>
 

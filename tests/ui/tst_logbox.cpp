@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "windowtestmain.h"
-#include "ui/bidiisolates.h"
+#include "core/bidiisolates.h"
 #include "ui/logbox.h"
 #include "ui/loglayout.h"
-#include "ui/loglineformat.h"
-#include "ui/logsaver.h"
+#include "core/loglineformat.h"
+#include "core/logsaver.h"
 #include "ui/pastecap.h"
 #include "ui/receivelog.h"
 

@@ -9,7 +9,7 @@
 #include "heldlookup.h"
 #include "loopback.h"
 
-#include "ui/hostlookupwait.h"
+#include "core/hostlookupwait.h"
 
 #include <QTemporaryFile>
 #include <QTimer>

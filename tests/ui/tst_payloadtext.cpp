@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "windowtestmain.h"
-#include "ui/encodingchoice.h"
-#include "ui/payloadtext.h"
-#include "ui/peerentry.h"
+#include "core/encodingchoice.h"
+#include "core/payloadtext.h"
+#include "core/peerentry.h"
 #include "ui/udpmainu.h"
-#include "ui/unencodabletext.h"
+#include "core/unencodabletext.h"
 
 #include <QGlyphRun>
 #include <QPlainTextEdit>

@@ -9,7 +9,7 @@
 #include "loopback.h"
 
 #include "ui/hexreadstop.h"
-#include "ui/payloadtext.h"
+#include "core/payloadtext.h"
 
 #include <QHelpEvent>
 

@@ -9,7 +9,7 @@
 #include "formfixture.h"
 #include "loopback.h"
 
-#include "ui/hostlookupwait.h"
+#include "core/hostlookupwait.h"
 
 #include <QFile>
 #include <QTimer>

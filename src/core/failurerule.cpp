@@ -1,0 +1,26 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "core/failurerule.h"
+
+#include <cstdio>
+#include <exception>
+
+bool FailureRule::run(const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception &error) {
+        report(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        report(QStringLiteral("unknown failure"));
+    }
+    return false;
+}
+
+void StandardErrorFailures::report(const QString &cause)
+{
+    std::fputs(QStringLiteral("tamseludp: %1\n").arg(cause).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}

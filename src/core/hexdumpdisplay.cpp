@@ -1,0 +1,19 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "core/hexdumpdisplay.h"
+
+#include "core/loglineformat.h"
+
+HexDumpDisplay::HexDumpDisplay(LogLineFormat &format)
+{
+    format.setDump([this] { return m_shown; });
+}
+
+QList<MenuEntry> HexDumpDisplay::menuEntries(MenuHost host)
+{
+    if (host != MenuHost::ReceiveLog)
+        return {};
+    return {MenuEntry::toggle(QStringLiteral("16进制转储显示"), m_shown,
+                              [this](bool shown) { setShown(shown); })};
+}

@@ -1,0 +1,22 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "core/payloadtext.h"
+
+#include <functional>
+
+// How the send box's text becomes a payload. sendPayload unless a feature
+// (another text encoding, say) sets its own rule.
+class PayloadEncoder
+{
+public:
+    using Rule = std::function<QByteArray(const QString &text, PayloadForm form)>;
+
+    QByteArray encode(const QString &text, PayloadForm form) const { return m_rule(text, form); }
+    void setRule(Rule rule) { m_rule = std::move(rule); }
+
+private:
+    Rule m_rule = [](const QString &text, PayloadForm form) { return sendPayload(text, form); };
+};

@@ -1,0 +1,84 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "core/replymatcher.h"
+
+#include "core/payloadencoder.h"
+
+#include <stdexcept>
+
+namespace {
+
+QByteArray encodedText(const QString &text, const PayloadEncoder &encoder, qsizetype rule)
+{
+    try {
+        return encoder.encode(text, PayloadForm::Text);
+    } catch (const std::exception &error) {
+        throw std::invalid_argument(QStringLiteral("rule %1: ").arg(rule + 1).toStdString()
+                                    + error.what());
+    }
+}
+
+} // namespace
+
+ReplyMatcher::ReplyMatcher(const ReplyRules &rules, const PayloadEncoder &encoder)
+{
+    // What a rules file must hold, whatever the rules came from.
+    replyRulesFromJson(replyRulesJson(rules));
+    for (qsizetype i = 0; i < rules.rules.size(); ++i) {
+        const ReplyRule &rule = rules.rules.at(i);
+        Rule ready;
+        ready.match = rule.match;
+        ready.reply = rule.reply;
+        ready.delayMs = rule.delayMs;
+        switch (rule.match) {
+        case ReplyRule::Match::Equals:
+        case ReplyRule::Match::Contains:
+            ready.pattern = encodedText(rule.pattern, encoder, i);
+            break;
+        case ReplyRule::Match::HexPrefix:
+            ready.pattern = wholeHexPairs(rule.pattern).value();
+            break;
+        case ReplyRule::Match::Regex:
+            ready.expression = QRegularExpression(
+                QStringLiteral("(*LIMIT_MATCH=%1)").arg(MatchLimit) + rule.pattern);
+            break;
+        case ReplyRule::Match::Any: break;
+        }
+        if (rule.reply == ReplyRule::Reply::Text)
+            ready.data = encodedText(rule.data, encoder, i);
+        else if (rule.reply == ReplyRule::Reply::Hex)
+            ready.data = wholeHexPairs(rule.data).value();
+        m_rules.append(std::move(ready));
+    }
+}
+
+std::optional<ReplyMatcher::Answer> ReplyMatcher::answer(QByteArrayView payload) const
+{
+    for (const Rule &rule : m_rules) {
+        if (!matches(rule, payload))
+            continue;
+        switch (rule.reply) {
+        case ReplyRule::Reply::Echo: return Answer{payload.toByteArray(), rule.delayMs};
+        case ReplyRule::Reply::Text:
+        case ReplyRule::Reply::Hex: return Answer{rule.data, rule.delayMs};
+        case ReplyRule::Reply::None: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ReplyMatcher::matches(const Rule &rule, QByteArrayView payload) const
+{
+    switch (rule.match) {
+    case ReplyRule::Match::Any: return true;
+    case ReplyRule::Match::Equals: return payload == rule.pattern;
+    case ReplyRule::Match::Contains: return payload.contains(rule.pattern);
+    case ReplyRule::Match::HexPrefix: return payload.startsWith(rule.pattern);
+    case ReplyRule::Match::Regex:
+        return rule.expression
+            .match(QString::fromUtf8(payload.first(std::min(payload.size(), LongestSubject))))
+            .hasMatch();
+    }
+    return false;
+}

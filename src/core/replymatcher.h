@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "core/replyrules.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QRegularExpression>
+
+#include <optional>
+
+class PayloadEncoder;
+
+// The reply rules made ready to match: texts as bytes in the chosen encoding,
+// hex as bytes, regular expressions compiled under the program's limits.
+class ReplyMatcher
+{
+public:
+    // Backtracking steps one regular expression match may take; past them it
+    // does not match.
+    static constexpr int MatchLimit = 100000;
+    // A regular expression sees the decoded text of so many bytes at most.
+    static constexpr qsizetype LongestSubject = 8192;
+
+    struct Answer
+    {
+        QByteArray payload;
+        int delayMs = 0;
+    };
+
+    // Throws std::invalid_argument, naming the rule, when a text cannot be
+    // encoded or a rule does not hold (see replyRulesFromJson).
+    ReplyMatcher(const ReplyRules &rules, const PayloadEncoder &encoder);
+
+    // The first matching rule's answer to payload; nothing when no rule
+    // matches or the one that does answers with nothing.
+    std::optional<Answer> answer(QByteArrayView payload) const;
+
+private:
+    struct Rule
+    {
+        ReplyRule::Match match = ReplyRule::Match::Any;
+        QByteArray pattern;
+        QRegularExpression expression;
+        ReplyRule::Reply reply = ReplyRule::Reply::Echo;
+        QByteArray data;
+        int delayMs = 0;
+    };
+
+    static Rule prepared(const ReplyRule &rule, const PayloadEncoder &encoder);
+    bool matches(const Rule &rule, QByteArrayView payload) const;
+
+    QList<Rule> m_rules;
+};

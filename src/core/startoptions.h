@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "core/replyrules.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// Where the next send goes, as the command line gave it (--to).
+struct SendTarget
+{
+    QString host;
+    std::uint16_t port = 0;
+
+    friend bool operator==(const SendTarget &, const SendTarget &) = default;
+};
+
+// What the command line asks of the window at start. Every member left at
+// its default leaves the window as it always starts.
+struct StartOptions
+{
+    std::optional<std::uint16_t> listenPort;
+    std::optional<SendTarget> destination;
+    std::optional<QString> sendText;
+    bool hexSend = false;
+    bool hexDisplay = false;
+    bool statistics = false;
+    bool timestamps = false;
+    bool showSender = false;
+    bool showSent = false;
+    bool hexDump = false; // sets hexDisplay too
+    QString encoding;     // --encoding: a name ICU knows; empty: UTF-8
+    std::optional<int> repeatIntervalMs;
+    int repeatCount = 0; // with repeatIntervalMs; 0: until stopped
+    QString captureFile; // empty: no capture; "-": standard output
+    // Without a window (--no-window) and its options.
+    bool noWindow = false;
+    QString dataFile; // --data-file, or "-" for --data - (standard input)
+    std::optional<int> waitMs;
+    std::optional<int> expectCount;
+    std::optional<ReplyRules> replyRules; // --echo or --reply-rules
+    QString sendFile;                     // empty: none
+    int sendChunk = 1024;
+    int sendRate = 100;
+    bool ipv6 = false;      // --ipv6: a dual-stack endpoint
+    bool broadcast = false; // --broadcast: 允许广播
+    QString bindAddress;    // --bind: into 本地IP, 绑定本地IP ticked; empty: none
+    QStringList joins;      // --join: groups as GROUP[@INTERFACE], in order
+    std::optional<int> multicastHops;
+    std::optional<bool> multicastLoop;
+
+    friend bool operator==(const StartOptions &, const StartOptions &) = default;
+};

@@ -1,0 +1,193 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "windowtestmain.h"
+#include "boxwatcher.h"
+#include "formfixture.h"
+#include "loopback.h"
+
+#include "ui/windowstart.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace testing;
+
+namespace {
+
+// What a user sees of the boxes that start options may fill.
+struct Boxes
+{
+    QString rip, rprt, locprt, send;
+    bool hexSend, hexDisplay, started;
+
+    bool operator==(const Boxes &) const = default;
+};
+
+Boxes boxesOf(const TForm1 &form)
+{
+    return {form.rip->text(),
+            form.rprt->text(),
+            form.locprt->text(),
+            form.sndmemo->toPlainText(),
+            form.CheckBox1->isChecked(),
+            form.CheckBox2->isChecked(),
+            form.IdUDPServer1.Active()};
+}
+
+} // namespace
+
+class TestWindowStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_form = makeForm(); }
+    void cleanup() { m_form.reset(); }
+
+    void plainStartChangesNothing();
+    void optionsFillTheBoxes();
+    void encodingIsChosen();
+    void listenOpensThePortAsStartDoes();
+    void listenOnHeldPortShowsFailureBox();
+    void repliesAndFileSendStart();
+    void reachOptionsSetTheFeature();
+
+private:
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestWindowStart::plainStartChangesNothing()
+{
+    const Boxes before = boxesOf(*m_form);
+    StartOptions unwired;
+    unwired.statistics = unwired.timestamps = unwired.showSender = unwired.showSent =
+        unwired.hexDump = true;
+    unwired.repeatIntervalMs = 10;
+    unwired.captureFile = QStringLiteral("x.pcap");
+    for (const StartOptions &options : {StartOptions{}, unwired}) {
+        BoxWatcher boxes;
+        applyStartOptions(options, *m_form);
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(boxesOf(*m_form) == before);
+    }
+}
+
+void TestWindowStart::optionsFillTheBoxes()
+{
+    StartOptions options;
+    options.destination = SendTarget{QStringLiteral("localhost"), 9002};
+    options.sendText = QStringLiteral("41 42\n43");
+    options.hexSend = options.hexDisplay = true;
+    const Boxes before = boxesOf(*m_form);
+    applyStartOptions(options, *m_form);
+    Boxes expected = before;
+    expected.rip = QStringLiteral("localhost");
+    expected.rprt = QStringLiteral("9002");
+    expected.send = QStringLiteral("41 42\n43");
+    expected.hexSend = expected.hexDisplay = true;
+    QVERIFY(boxesOf(*m_form) == expected);
+}
+
+void TestWindowStart::encodingIsChosen()
+{
+    QCOMPARE(m_form->encodingChoice.encoding().name(), QStringLiteral("UTF-8"));
+    StartOptions options;
+    options.encoding = QStringLiteral("Big5");
+    const Boxes before = boxesOf(*m_form);
+    applyStartOptions(options, *m_form);
+    QCOMPARE(m_form->encodingChoice.encoding().name(), QStringLiteral("Big5"));
+    QVERIFY(boxesOf(*m_form) == before);
+}
+
+void TestWindowStart::reachOptionsSetTheFeature()
+{
+    StartOptions options;
+    options.ipv6 = options.broadcast = true;
+    options.bindAddress = QStringLiteral("::1");
+    options.joins = QStringList{QStringLiteral("239.1.2.3@lo"), QStringLiteral("ff15::9@lo")};
+    options.multicastHops = 4;
+    options.multicastLoop = false;
+    BoxWatcher boxes;
+    applyStartOptions(options, *m_form);
+    QVERIFY(boxes.seen.isEmpty());
+    const NetworkOptions &reach = m_form->networkOptions;
+    QVERIFY(reach.ipv6() && reach.broadcast() && reach.bindLocal());
+    QCOMPARE(m_form->locip->text(), QStringLiteral("::1"));
+    QCOMPARE(reach.groups(), options.joins);
+    QCOMPARE(reach.multicastHops(), 4);
+    QVERIFY(!reach.multicastLoop());
+    QVERIFY(!m_form->IdUDPServer1.Active()); // applied at the next opening
+    const net::SocketOpening opening = reach.opening();
+    QVERIFY(opening.dualStack);
+    QCOMPARE(opening.local->ipText(), std::string("::1"));
+}
+
+void TestWindowStart::listenOpensThePortAsStartDoes()
+{
+    StartOptions options;
+    options.listenPort = freePort();
+    BoxWatcher boxes;
+    applyStartOptions(options, *m_form);
+    QVERIFY(boxes.seen.isEmpty());
+    QVERIFY(m_form->IdUDPServer1.Active());
+    QCOMPARE(m_form->IdUDPServer1.boundPort(), *options.listenPort);
+    QCOMPARE(m_form->locprt->text(), QString::number(*options.listenPort));
+    QVERIFY(!m_form->locprt->isEnabled());
+    QVERIFY(!m_form->locip->isEnabled());
+
+    LoopbackPeer peer;
+    QVERIFY(peer.sendTo(*options.listenPort, "hi"));
+    QTRY_VERIFY(m_form->revmemo->toPlainText().contains(QStringLiteral("hi")));
+}
+
+void TestWindowStart::listenOnHeldPortShowsFailureBox()
+{
+    LoopbackPeer holder;
+    QVERIFY(holder.bound());
+    StartOptions options;
+    options.listenPort = holder.port();
+    BoxWatcher boxes;
+    applyStartOptions(options, *m_form);
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.constFirst().text, QStringLiteral("操作失败！"));
+    QVERIFY(!m_form->IdUDPServer1.Active());
+    QVERIFY(m_form->locprt->isEnabled());
+}
+
+void TestWindowStart::repliesAndFileSendStart()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0123456789");
+    file.close();
+    LoopbackPeer peer;
+    StartOptions options;
+    options.listenPort = freePort();
+    options.replyRules = ReplyRules::echo();
+    options.destination = SendTarget{QStringLiteral("127.0.0.1"), peer.port()};
+    options.sendFile = file.fileName();
+    options.sendChunk = 4;
+    BoxWatcher boxes;
+    applyStartOptions(options, *m_form);
+    QVERIFY(m_form->autoReply.active());
+    QTRY_VERIFY(!m_form->sendFile.active());
+    QVERIFY(boxes.seen.isEmpty());
+    std::string joined;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<Received> got = peer.receive();
+        QVERIFY(got);
+        QCOMPARE(got->port, *options.listenPort);
+        joined += got->data;
+    }
+    QCOMPARE(joined, std::string("0123456789"));
+
+    LoopbackPeer asker;
+    QVERIFY(asker.sendTo(*options.listenPort, "echo?"));
+    QTRY_COMPARE(m_form->IdUDPServer1.counters().sent, 4u);
+    QCOMPARE(asker.receive()->data, std::string("echo?"));
+}
+
+TAMSEL_WINDOW_TEST_MAIN(TestWindowStart)
+#include "tst_windowstart.moc"
