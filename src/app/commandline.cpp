@@ -349,14 +349,17 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
         const qsizetype colon = value.lastIndexOf(u':');
         if (colon < 0)
             return optionFailure(name::to, QStringLiteral("not HOST:PORT: ") + quoted(value));
-        const QString host = value.left(colon);
+        QString host = value.left(colon);
+        // An IPv6 address takes brackets before its port.
+        if (host.size() > 2 && host.startsWith(u'[') && host.endsWith(u']'))
+            host = host.mid(1, host.size() - 2);
         const QString portText = value.mid(colon + 1);
         if (host.trimmed().isEmpty())
             return optionFailure(name::to, QStringLiteral("no host: ") + quoted(value));
         const std::optional<std::uint16_t> port = portNumber(portText);
         if (!port)
             return optionFailure(name::to, QStringLiteral("not a port: ") + quoted(portText));
-        options.destination = SendTarget{host, *port};
+        options.destination = Destination{host, *port};
     }
     if (parser.isSet(name::data)) {
         if (parser.value(name::data) == QStringLiteral("-"))

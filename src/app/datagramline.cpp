@@ -3,8 +3,6 @@
 
 #include "app/datagramline.h"
 
-#include "core/peerentry.h"
-
 #include "net/receiveddatagram.h"
 
 QString oneLineText(const QByteArray &payload, PayloadForm form, const TextEncoding &encoding)
@@ -15,11 +13,7 @@ QString oneLineText(const QByteArray &payload, PayloadForm form, const TextEncod
     return line;
 }
 
-QString arrivalPrefix(const LogRecord &record)
+QString lengthPrefix(const LogRecord &record)
 {
-    const QString arrow =
-        record.direction == LogRecord::Direction::Sent ? QStringLiteral("→") : QStringLiteral("←");
-    return QStringLiteral("%1 %2 %3 ")
-        .arg(arrow, peerEntry(record.peer.ipText(), record.peer.port()))
-        .arg(record.payload.size());
+    return QStringLiteral("%1 ").arg(record.payload.size());
 }

@@ -19,6 +19,6 @@ struct ReceivedDatagram;
 // form has no trailing space.
 QString oneLineText(const QByteArray &payload, PayloadForm form, const TextEncoding &encoding = {});
 
-// What follows the arrival time on a line without a window:
-// "← ADDRESS:PORT LENGTH ".
-QString arrivalPrefix(const LogRecord &record);
+// What follows the arrival time and the peer on a line without a window:
+// "LENGTH ".
+QString lengthPrefix(const LogRecord &record);

@@ -7,6 +7,7 @@
 #include "app/datagramline.h"
 #include "app/exitline.h"
 #include "app/quitonsignal.h"
+#include "core/startfeatures.h"
 
 #include "net/receiveddatagram.h"
 
@@ -16,12 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-// "-" names standard output, as the capture's target.
-QString capturePath(const QString &file)
-{
-    return file == QStringLiteral("-") ? QStringLiteral("/dev/stdout") : file;
-}
 
 bool writeLine(const QString &line, std::FILE *stream)
 {
@@ -38,49 +33,37 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
     : m_options(options)
     , m_payload(payload)
     , m_captureFile(std::move(captureFile))
-    , failures([this] { finish(Failed); })
-    , statistics({[this] { return endpoint.counters(); }, [this] { endpoint.resetCounters(); },
-                  [this] { return m_printed; }})
-    , arrivalTimes(logFormat)
-    , capture(endpoint, failures)
-    , repeatSend([this] { send(); }, failures)
-    , autoReply(endpoint, payloadEncoder)
-    , sendFile(endpoint, failures,
-               [this] {
-                   return SendDestination{m_options.destination->host.toLocal8Bit().toStdString(),
-                                          m_options.destination->port};
-               })
-    , m_features({&statistics, &arrivalTimes, &capture, &repeatSend, &autoReply, &sendFile})
+    , m_failures([this] { finish(Failed); })
+    , m_set({.failures = m_failures,
+             .destination = [this] { return destination(); },
+             .localAddressText = [this] { return m_options.bindAddress; },
+             .sendOnce = [this] { send(); },
+             .displayForm = [this] { return displayForm(); },
+             .showSent = [this](const LogEntry &entry) { print(entry.text, false); },
+             .shownLines = [this] { return m_printed; },
+             .logText = [] { return QString(); }})
 {
-    statistics.addNotesOf(m_features);
-    // Every line begins with the arrival time, the sender and the length.
-    arrivalTimes.setShown(true);
-    logFormat.addPrefix(arrivalPrefix);
-    const TextEncoding encoding =
-        options.encoding.isEmpty() ? TextEncoding() : TextEncoding::named(options.encoding).value();
-    logFormat.setBody([encoding](const QByteArray &payload, PayloadForm form) {
-        return oneLineText(payload, form, encoding);
+    // Every line begins with the arrival time, the sender and the length,
+    // and shows its payload on that one line.
+    m_set.arrivalTimes.setShown(true);
+    m_set.senders.setShown(true);
+    m_set.logFormat.addPrefix(lengthPrefix);
+    m_set.logFormat.setBody([this](const QByteArray &payload, PayloadForm form) {
+        return oneLineText(payload, form, m_set.encodingChoice.encoding());
     });
-    payloadEncoder.setRule([encoding](const QString &text, PayloadForm form) {
-        return sendPayload(text, form, encoding);
-    });
-    statistics.setShown(options.statistics);
 
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] { finish(0); });
-    connect(&endpoint, &UdpEndpoint::received, this, &WindowlessRun::received);
-    connect(&endpoint, &UdpEndpoint::sent, this, [this] { afterSend(); });
+    connect(&m_set.endpoint, &UdpEndpoint::received, this, &WindowlessRun::received);
+    connect(&m_set.endpoint, &UdpEndpoint::sent, this, [this] { afterSend(); });
     // An empty file sends nothing, and ends a run that only sends all the same.
-    connect(&sendFile, &SendFile::finished, this, [this](bool succeeded) {
+    connect(&m_set.sendFile, &SendFile::finished, this, [this](bool succeeded) {
         if (succeeded && sendsOnly())
             finish(0);
     });
 }
 
-WindowlessRun::~WindowlessRun()
-{
-    endpoint.setActive(false);
-}
+WindowlessRun::~WindowlessRun() = default;
 
 int WindowlessRun::run()
 {
@@ -89,7 +72,7 @@ int WindowlessRun::run()
         QCoreApplication::exec();
     close();
     if (m_options.statistics)
-        writeLine(exitLine(statistics.figures()), stderr);
+        writeLine(exitLine(m_set.statistics.figures()), stderr);
     if (m_status && *m_status != 0)
         return *m_status;
     if (m_options.expectCount && m_arrived < *m_options.expectCount)
@@ -104,23 +87,15 @@ void WindowlessRun::start()
         return;
     if (m_options.waitMs)
         m_wait.start(*m_options.waitMs);
-    // Capturing from before the endpoint opens, so that nothing is missed.
-    if (m_captureFile)
-        capture.start(std::move(m_captureFile));
-    else if (!m_options.captureFile.isEmpty())
-        failures.run([this] { capture.start(capturePath(m_options.captureFile)); });
-    // Answering from the first datagram on.
-    if (m_options.replyRules)
-        failures.run([this] { autoReply.start(*m_options.replyRules); });
+    startFeatures(m_options, m_set, std::move(m_captureFile));
     if (m_options.listenPort && !m_status)
         openEndpoint();
     if (m_status || (!m_options.sendText && m_options.dataFile.isEmpty()))
         return;
     if (m_options.repeatIntervalMs)
-        failures.run(
-            [this] { repeatSend.start(*m_options.repeatIntervalMs, m_options.repeatCount); });
+        startSends(m_options, m_set);
     else
-        QTimer::singleShot(0, this, [this] { failures.run([this] { send(); }); });
+        QTimer::singleShot(0, this, [this] { m_failures.run([this] { send(); }); });
 }
 
 // Its first datagram goes from the event loop. A file that cannot be read
@@ -128,7 +103,7 @@ void WindowlessRun::start()
 bool WindowlessRun::startSendFile()
 {
     try {
-        sendFile.start(m_options.sendFile, m_options.sendChunk, m_options.sendRate);
+        m_set.sendFile.start(m_options.sendFile, m_options.sendChunk, m_options.sendRate);
     } catch (const std::exception &error) {
         writeLine(QStringLiteral("tamseludp: --send-file: ") + QString::fromLocal8Bit(error.what()),
                   stderr);
@@ -140,10 +115,10 @@ bool WindowlessRun::startSendFile()
 
 void WindowlessRun::openEndpoint()
 {
-    failures.run([this] {
+    m_failures.run([this] {
         try {
-            endpoint.setDefaultPort(*m_options.listenPort);
-            endpoint.setActive(true);
+            m_set.endpoint.setDefaultPort(*m_options.listenPort);
+            m_set.endpoint.setActive(true);
         } catch (const std::exception &error) {
             throw std::runtime_error(
                 QStringLiteral("--listen %1: ").arg(*m_options.listenPort).toStdString()
@@ -152,12 +127,24 @@ void WindowlessRun::openEndpoint()
     });
 }
 
+Destination WindowlessRun::destination() const
+{
+    if (!m_options.destination)
+        throw std::invalid_argument("no --to");
+    return *m_options.destination;
+}
+
+PayloadForm WindowlessRun::displayForm() const
+{
+    return m_options.hexDisplay ? PayloadForm::Hex : PayloadForm::Text;
+}
+
 void WindowlessRun::send()
 {
-    const SendTarget &to = *m_options.destination;
+    const Destination to = destination();
     try {
-        endpoint.send(to.host.toLocal8Bit().toStdString(), to.port,
-                      std::string_view(m_payload.constData(), std::size_t(m_payload.size())));
+        m_set.endpoint.send(to,
+                            std::string_view(m_payload.constData(), std::size_t(m_payload.size())));
     } catch (const std::exception &error) {
         throw std::runtime_error(
             QStringLiteral("send to %1:%2: ").arg(to.host).arg(to.port).toStdString()
@@ -171,7 +158,7 @@ void WindowlessRun::afterSend()
         m_wait.start();
     // The repetition counts its beat once the send has returned.
     QTimer::singleShot(0, this, [this] {
-        if (sendsOnly() && !repeatSend.active() && !sendFile.active())
+        if (sendsOnly() && !m_set.repeatSend.active() && !m_set.sendFile.active())
             finish(0);
     });
 }
@@ -188,20 +175,18 @@ void WindowlessRun::received(const net::ReceivedDatagram &datagram)
     ++m_arrived;
     if (m_wait.isActive())
         m_wait.start();
-    if (m_options.captureFile != QStringLiteral("-")) {
-        const PayloadForm form = m_options.hexDisplay ? PayloadForm::Hex : PayloadForm::Text;
-        print(logFormat.line(datagram, form));
-    }
+    if (m_options.captureFile != QStringLiteral("-"))
+        print(m_set.logFormat.line(datagram, displayForm()), true);
     if (m_options.expectCount && m_arrived >= *m_options.expectCount)
         finish(0);
 }
 
-void WindowlessRun::print(const QString &line)
+void WindowlessRun::print(const QString &line, bool counted)
 {
     if (m_status)
         return;
     if (writeLine(line, stdout))
-        ++m_printed;
+        m_printed += counted ? 1 : 0;
     else
         finish(0); // no one reads any more
 }
@@ -217,7 +202,6 @@ void WindowlessRun::finish(int status)
 void WindowlessRun::close()
 {
     m_wait.stop();
-    for (Feature *feature : m_features)
-        feature->close();
-    endpoint.setActive(false);
+    m_set.close();
+    m_set.endpoint.setActive(false);
 }

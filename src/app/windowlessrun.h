@@ -4,16 +4,8 @@
 #pragma once
 
 #include "app/runfailures.h"
+#include "core/featureset.h"
 #include "core/startoptions.h"
-#include "core/arrivaltimes.h"
-#include "core/autoreply.h"
-#include "core/capture.h"
-#include "core/loglineformat.h"
-#include "core/payloadencoder.h"
-#include "core/repeatsend.h"
-#include "core/sendfile.h"
-#include "core/statistics.h"
-#include "core/udpendpoint.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -23,10 +15,9 @@
 #include <optional>
 
 // The program without a window (--no-window): the window's endpoint and
-// features under QtCore alone. Each received datagram becomes one line on
-// standard output; failures are lines on standard error and end the run.
-// A new feature is one member here and one line in m_features, as in the
-// window.
+// features, the same set started from the same options, under QtCore alone.
+// Each received datagram becomes one line on standard output; failures are
+// lines on standard error and end the run.
 class WindowlessRun : public QObject
 {
     Q_OBJECT
@@ -48,11 +39,13 @@ public:
 private:
     void start();
     void openEndpoint();
+    Destination destination() const;
+    PayloadForm displayForm() const;
     void send();
     void received(const net::ReceivedDatagram &datagram);
     void afterSend();
     bool startSendFile();
-    void print(const QString &line);
+    void print(const QString &line, bool counted);
     void finish(int status);
     void close();
     bool sendsOnly() const;
@@ -65,15 +58,6 @@ private:
     qint64 m_arrived = 0;
     QTimer m_wait;
 
-    RunFailures failures;
-    UdpEndpoint endpoint;
-    LogLineFormat logFormat;
-    Statistics statistics;
-    ArrivalTimes arrivalTimes;
-    Capture capture;
-    RepeatSend repeatSend;
-    PayloadEncoder payloadEncoder;
-    AutoReply autoReply;
-    SendFile sendFile;
-    QList<Feature *> m_features;
+    RunFailures m_failures;
+    FeatureSet m_set;
 };

@@ -11,16 +11,3 @@ QString peerEntry(const std::string &ip, std::uint16_t port)
         : address;
     return host + QLatin1Char(':') + QString::number(port);
 }
-
-Destination splitPeerEntry(const QString &entry)
-{
-    if (entry.startsWith(QLatin1Char('['))) {
-        const qsizetype close = entry.indexOf(QLatin1String("]:"));
-        if (close > 0)
-            return {entry.mid(1, close - 1), entry.mid(close + 2)};
-    }
-    const qsizetype colon = entry.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return {QString(), entry};
-    return {entry.left(colon), entry.mid(colon + 1)};
-}

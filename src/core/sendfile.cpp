@@ -27,7 +27,7 @@ void checkPace(qint64 chunk, qint64 perSecond)
 } // namespace
 
 SendFile::SendFile(UdpEndpoint &endpoint, FailureRule &failures,
-                   std::function<SendDestination()> destination, QObject *parent)
+                   std::function<Destination()> destination, QObject *parent)
     : QObject(parent)
     , m_endpoint(endpoint)
     , m_failures(failures)
@@ -47,7 +47,7 @@ void SendFile::start(const QString &path, qint64 chunk, qint64 perSecond)
             (path + QStringLiteral(": ")
              + (file->isOpen() ? QStringLiteral("not a regular file") : file->errorString()))
                 .toStdString());
-    SendDestination to = m_destination();
+    Destination to = m_destination();
     stop();
     m_file = std::move(file);
     m_to = std::move(to);
@@ -121,11 +121,9 @@ void SendFile::sendChunk()
         return;
     }
     try {
-        m_endpoint.send(m_to.host, m_to.port, std::string_view(bytes.constData(), bytes.size()));
+        m_endpoint.send(m_to, std::string_view(bytes.constData(), bytes.size()));
     } catch (const std::exception &error) {
-        fail(QStringLiteral("send to %1:%2: ")
-                 .arg(QString::fromLocal8Bit(m_to.host.c_str()))
-                 .arg(m_to.port)
+        fail(QStringLiteral("send to %1:%2: ").arg(m_to.host).arg(m_to.port)
              + QString::fromLocal8Bit(error.what()));
         return;
     }

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/destination.h"
 #include "core/feature.h"
 
 #include <QFile>
@@ -17,13 +18,6 @@
 
 class FailureRule;
 class UdpEndpoint;
-
-// Where the next send goes, as the window or the command line gives it.
-struct SendDestination
-{
-    std::string host;
-    std::int32_t port = 0;
-};
 
 // Sends a file's bytes as datagrams of a chunk's size, the last with the
 // remainder, at a rate a second on a fixed schedule measured from the start:
@@ -42,8 +36,8 @@ public:
     static constexpr qint64 DefaultPerSecond = 100;
 
     // destination throws when there is none to be read.
-    SendFile(UdpEndpoint &endpoint, FailureRule &failures,
-             std::function<SendDestination()> destination, QObject *parent = nullptr);
+    SendFile(UdpEndpoint &endpoint, FailureRule &failures, std::function<Destination()> destination,
+             QObject *parent = nullptr);
 
     // Starts sending path in chunks of chunk bytes, perSecond a second, the
     // first from the event loop; a send still going is stopped. Throws,
@@ -81,12 +75,12 @@ private:
 
     UdpEndpoint &m_endpoint;
     FailureRule &m_failures;
-    std::function<SendDestination()> m_destination;
+    std::function<Destination()> m_destination;
     qint64 m_chunk = DefaultChunk;
     qint64 m_perSecond = DefaultPerSecond;
 
     std::unique_ptr<QFile> m_file;
-    SendDestination m_to;
+    Destination m_to;
     qint64 m_size = 0;
     qint64 m_sendChunk = 0;
     qint64 m_sendRate = 0;

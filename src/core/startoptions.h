@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/destination.h"
 #include "core/replyrules.h"
 
 #include <QString>
@@ -11,21 +12,12 @@
 #include <cstdint>
 #include <optional>
 
-// Where the next send goes, as the command line gave it (--to).
-struct SendTarget
-{
-    QString host;
-    std::uint16_t port = 0;
-
-    friend bool operator==(const SendTarget &, const SendTarget &) = default;
-};
-
 // What the command line asks of the window at start. Every member left at
 // its default leaves the window as it always starts.
 struct StartOptions
 {
     std::optional<std::uint16_t> listenPort;
-    std::optional<SendTarget> destination;
+    std::optional<Destination> destination; // --to
     std::optional<QString> sendText;
     bool hexSend = false;
     bool hexDisplay = false;

@@ -60,3 +60,8 @@ void UdpEndpoint::send(std::string_view host, std::int32_t port, std::string_vie
     const net::SocketAddress destination = m_server.send(host, port, payload);
     emit sent(payload, destination);
 }
+
+void UdpEndpoint::send(const Destination &to, std::string_view payload)
+{
+    send(to.host.toLocal8Bit().toStdString(), to.port, payload);
+}

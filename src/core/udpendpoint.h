@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "core/destination.h"
+
 #include "net/receiveddatagram.h"
 #include "net/udpserver.h"
 
@@ -33,6 +35,8 @@ public:
 
     // Sends as net::UdpServer::send does, then tells the observers (sent).
     void send(std::string_view host, std::int32_t port, std::string_view payload);
+    // The host's text in the local 8-bit encoding, as the system resolver takes it.
+    void send(const Destination &to, std::string_view payload);
     // See net::UdpServer::addOpeningStep.
     void addOpeningStep(net::UdpServer::OpeningStep step)
     {

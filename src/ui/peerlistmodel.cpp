@@ -24,7 +24,7 @@ QVariant PeerListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return m_entries[static_cast<std::size_t>(index.row())];
+    case Qt::AccessibleTextRole: return m_entries[static_cast<std::size_t>(index.row())].entry;
     case Qt::SizeHintRole: return QSize(1, RowHeight);
     default: return {};
     }
@@ -34,10 +34,17 @@ QString PeerListModel::entry(int row) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    return m_entries[static_cast<std::size_t>(row)];
+    return m_entries[static_cast<std::size_t>(row)].entry;
 }
 
-int PeerListModel::append(const QStringList &entries)
+Destination PeerListModel::destination(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return m_entries[static_cast<std::size_t>(row)].destination;
+}
+
+int PeerListModel::append(const QList<Peer> &entries)
 {
     // Of a batch larger than the list can hold, only the newest can stay.
     const int keep = std::min<int>(entries.size(), m_capacity);

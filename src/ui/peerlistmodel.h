@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "core/destination.h"
+
 #include <QAbstractListModel>
 #include <QStringList>
 
@@ -24,12 +26,20 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
+    // A sender as the list shows it, and where a click on it sends.
+    struct Peer
+    {
+        QString entry;
+        Destination destination;
+    };
+
     QString entry(int row) const;
+    Destination destination(int row) const;
     // Returns how many of the oldest entries made room for the new ones.
-    int append(const QStringList &entries);
+    int append(const QList<Peer> &peers);
     void clear();
 
 private:
-    std::deque<QString> m_entries;
+    std::deque<Peer> m_entries;
     int m_capacity;
 };

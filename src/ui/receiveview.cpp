@@ -22,9 +22,14 @@ ReceiveView::ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent)
     connect(&m_batch, &QTimer::timeout, this, &ReceiveView::showBatch);
 }
 
-void ReceiveView::addPeer(const QString &entry)
+void ReceiveView::addPeer(const QString &entry, const Destination &destination)
 {
-    m_pendingPeers.append(entry);
+    queuePeer({entry, destination});
+}
+
+void ReceiveView::queuePeer(const PeerListModel::Peer &peer)
+{
+    m_pendingPeers.append(peer);
     // Of more than the list holds only the newest could stay.
     if (m_pendingPeers.size() > m_peers.capacity())
         m_pendingPeers.removeFirst();
@@ -33,11 +38,13 @@ void ReceiveView::addPeer(const QString &entry)
 
 void ReceiveView::addPeer(const net::SocketAddress &sender)
 {
-    if (m_lastSenderEntry.isEmpty() || !(sender == m_lastSender)) {
+    if (m_lastSenderPeer.entry.isEmpty() || !(sender == m_lastSender)) {
         m_lastSender = sender;
-        m_lastSenderEntry = peerEntry(sender.ipText(), sender.port());
+        const std::string ip = sender.ipText();
+        m_lastSenderPeer = {peerEntry(ip, sender.port()),
+                            {QString::fromStdString(ip), sender.port()}};
     }
-    addPeer(m_lastSenderEntry);
+    queuePeer(m_lastSenderPeer);
 }
 
 void ReceiveView::addLine(const QString &line, bool counted)

@@ -38,7 +38,7 @@ public:
 
     ReceiveView(QPlainTextEdit *log, QListView *peers, QObject *parent = nullptr);
 
-    void addPeer(const QString &entry);
+    void addPeer(const QString &entry, const Destination &destination = {});
     // The same for a sender; its entry is made once for a run of datagrams
     // from it.
     void addPeer(const net::SocketAddress &sender);
@@ -61,15 +61,16 @@ public slots:
     void clearPeers();
 
 private:
+    void queuePeer(const PeerListModel::Peer &peer);
     void showBatch();
     void startBatch();
     void showPendingPeers();
 
     QListView *m_peerView;
     PeerListModel m_peers;
-    QStringList m_pendingPeers;
+    QList<PeerListModel::Peer> m_pendingPeers;
     net::SocketAddress m_lastSender;
-    QString m_lastSenderEntry;
+    PeerListModel::Peer m_lastSenderPeer;
     ReceiveLog m_log;
     QTimer m_batch;
     QDeadlineTimer m_rest{0}; // the next batch waits for it

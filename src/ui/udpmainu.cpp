@@ -122,10 +122,10 @@ Box *makeTextBox(QWidget *parent)
 
 // The destination the boxes name now: the port's box is read before the
 // address's, as a send reads them.
-SendDestination destinationIn(const QLineEdit *address, const QLineEdit *port)
+Destination destinationIn(const QLineEdit *address, const QLineEdit *port)
 {
     const std::int32_t portNumber = integerOfBox(port->text());
-    return {address->text().toLocal8Bit().toStdString(), portNumber};
+    return {address->text(), portNumber};
 }
 
 // Aligned children of a group box fill what its frame and caption leave free;
@@ -413,8 +413,7 @@ void TForm1::Button3Click()
 void TForm1::sendFromBox()
 {
     const QByteArray payload = unencodableMarks->payload(payloadEncoder, formOf(CheckBox1));
-    const SendDestination destination = destinationIn(rip, rprt);
-    IdUDPServer1.send(destination.host, destination.port,
+    IdUDPServer1.send(destinationIn(rip, rprt),
                       std::string_view(payload.constData(), payload.size()));
 }
 
@@ -441,10 +440,9 @@ void TForm1::ListBox1Click()
     const QModelIndexList selected = ListBox1->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    const Destination destination =
-        splitPeerEntry(m_received->peers().entry(selected.first().row()));
+    const Destination destination = m_received->peers().destination(selected.first().row());
     rip->setText(destination.host);
-    rprt->setText(destination.port);
+    rprt->setText(QString::number(destination.port));
 }
 
 void TForm1::Button4Click()

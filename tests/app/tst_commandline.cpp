@@ -100,9 +100,10 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("listen 65535") << QStringList{"--listen=65535"} << with([](auto &o) { o.listenPort = 65535; });
     QTest::newRow("listen leading zeros") << QStringList{"--listen", "008080"} << with([](auto &o) { o.listenPort = 8080; });
     QTest::newRow("listen single dash") << QStringList{"-listen", "7"} << with([](auto &o) { o.listenPort = 7; });
-    QTest::newRow("to address") << QStringList{"--to", "127.0.0.1:9000"} << with([](auto &o) { o.destination = SendTarget{"127.0.0.1", 9000}; });
-    QTest::newRow("to name") << QStringList{"--to", "example.org:53"} << with([](auto &o) { o.destination = SendTarget{"example.org", 53}; });
-    QTest::newRow("to splits at last colon") << QStringList{"--to", "a:b:7"} << with([](auto &o) { o.destination = SendTarget{"a:b", 7}; });
+    QTest::newRow("to address") << QStringList{"--to", "127.0.0.1:9000"} << with([](auto &o) { o.destination = Destination{"127.0.0.1", 9000}; });
+    QTest::newRow("to name") << QStringList{"--to", "example.org:53"} << with([](auto &o) { o.destination = Destination{"example.org", 53}; });
+    QTest::newRow("to splits at last colon") << QStringList{"--to", "a:b:7"} << with([](auto &o) { o.destination = Destination{"a:b", 7}; });
+    QTest::newRow("to bracketed IPv6") << QStringList{"--to", "[::1]:5300"} << with([](auto &o) { o.destination = Destination{"::1", 5300}; });
     QTest::newRow("data") << QStringList{"--data", "hello world"} << with([](auto &o) { o.sendText = "hello world"; });
     QTest::newRow("data empty") << QStringList{"--data", ""} << with([](auto &o) { o.sendText = ""; });
     QTest::newRow("data looks like an option") << QStringList{"--data", "--listen"} << with([](auto &o) { o.sendText = "--listen"; });
@@ -128,8 +129,8 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("interval") << QStringList{"-i", "10", "-c", "3"} << with([](auto &o) { o.repeatIntervalMs = 10; o.repeatCount = 3; });
     QTest::newRow("interval long") << QStringList{"--interval", "10"} << with([](auto &o) { o.repeatIntervalMs = 10; });
     QTest::newRow("no window listening") << QStringList{"-n", "-l", "0", "-w", "500", "--expect", "2"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.waitMs = 500; o.expectCount = 2; });
-    QTest::newRow("no window sending stdin") << QStringList{"-n", "--to", "h:1", "-d", "-"} << with([](auto &o) { o.noWindow = true; o.destination = SendTarget{"h", 1}; o.dataFile = "-"; });
-    QTest::newRow("no window sending a file") << QStringList{"--no-window", "--to", "h:1", "--data-file", "f"} << with([](auto &o) { o.noWindow = true; o.destination = SendTarget{"h", 1}; o.dataFile = "f"; });
+    QTest::newRow("no window sending stdin") << QStringList{"-n", "--to", "h:1", "-d", "-"} << with([](auto &o) { o.noWindow = true; o.destination = Destination{"h", 1}; o.dataFile = "-"; });
+    QTest::newRow("no window sending a file") << QStringList{"--no-window", "--to", "h:1", "--data-file", "f"} << with([](auto &o) { o.noWindow = true; o.destination = Destination{"h", 1}; o.dataFile = "f"; });
     QTest::newRow("ipv6") << QStringList{"--ipv6"} << with([](auto &o) { o.ipv6 = true; });
     QTest::newRow("broadcast") << QStringList{"--broadcast"} << with([](auto &o) { o.broadcast = true; });
     QTest::newRow("bind IPv4") << QStringList{"--bind", "127.0.0.5"} << with([](auto &o) { o.bindAddress = "127.0.0.5"; });
@@ -141,7 +142,7 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("multicast hops 0") << QStringList{"--multicast-hops", "0"} << with([](auto &o) { o.multicastHops = 0; });
     QTest::newRow("multicast loop off") << QStringList{"--multicast-loop", "off"} << with([](auto &o) { o.multicastLoop = false; });
     QTest::newRow("multicast loop on") << QStringList{"--multicast-loop", "on"} << with([](auto &o) { o.multicastLoop = true; });
-    QTest::newRow("everything") << QStringList{"--listen", "9001", "--to", "10.0.0.2:9002", "--data", "41 42", "--hex-send", "--hex-display", "--statistics", "--timestamps", "--repeat", "100", "--count", "5", "--capture", "out.pcap"} << with([](auto &o) { o.listenPort = 9001; o.destination = SendTarget{"10.0.0.2", 9002}; o.sendText = "41 42"; o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true; o.repeatIntervalMs = 100; o.repeatCount = 5; o.captureFile = "out.pcap"; });
+    QTest::newRow("everything") << QStringList{"--listen", "9001", "--to", "10.0.0.2:9002", "--data", "41 42", "--hex-send", "--hex-display", "--statistics", "--timestamps", "--repeat", "100", "--count", "5", "--capture", "out.pcap"} << with([](auto &o) { o.listenPort = 9001; o.destination = Destination{"10.0.0.2", 9002}; o.sendText = "41 42"; o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true; o.repeatIntervalMs = 100; o.repeatCount = 5; o.captureFile = "out.pcap"; });
     // clang-format on
 }
 

@@ -49,7 +49,7 @@ private slots:
         while (m_peer.receive(0ms)) { }
         m_failures.reported.clear();
         m_send = std::make_unique<SendFile>(m_endpoint, m_failures, [this] {
-            return SendDestination{"127.0.0.1", m_peer.port()};
+            return Destination{"127.0.0.1", m_peer.port()};
         });
         m_finished = std::make_unique<QSignalSpy>(m_send.get(), &SendFile::finished);
     }
@@ -151,7 +151,7 @@ private slots:
 
     void aFailedSendEndsItOnce()
     {
-        SendFile toNowhere(m_endpoint, m_failures, [] { return SendDestination{"127.0.0.1", 0}; });
+        SendFile toNowhere(m_endpoint, m_failures, [] { return Destination{"127.0.0.1", 0}; });
         QSignalSpy finished(&toNowhere, &SendFile::finished);
         toNowhere.start(writeFile(fileBytes(5 * Chunk)), Chunk, SendFile::MostPerSecond);
         QTRY_COMPARE(finished.count(), 1);
@@ -163,7 +163,7 @@ private slots:
     void noDestinationChangesNothing()
     {
         SendFile nowhere(m_endpoint, m_failures,
-                         []() -> SendDestination { throw std::invalid_argument("no port"); });
+                         []() -> Destination { throw std::invalid_argument("no port"); });
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  nowhere.start(writeFile("x"), Chunk, SendFile::DefaultPerSecond));
         QVERIFY(!nowhere.active());

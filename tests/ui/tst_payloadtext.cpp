@@ -79,8 +79,6 @@ private slots:
     void unencodableCharactersAreRefused_data();
     void unencodableCharactersAreRefused();
     void unknownEncodingNames();
-    void splitPeerEntryRule_data();
-    void splitPeerEntryRule();
 
     void everyMarkDrawsInTheLogFont();
 };
@@ -376,34 +374,6 @@ void TestPayloadText::unknownEncodingNames()
     QVERIFY(TextEncoding::named(u"cp936"_s));
     for (const QString &name : {u""_s, u"no-such-encoding"_s, u"UTF-8,version=1"_s, u"温度"_s})
         QVERIFY2(!TextEncoding::named(name), qPrintable(name));
-}
-
-void TestPayloadText::splitPeerEntryRule_data()
-{
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<QString>("port");
-    // clang-format off
-    QTest::newRow("address and port") << "10.0.0.5:9000" << "10.0.0.5" << "9000";
-    QTest::newRow("no colon") << "9000" << "" << "9000";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("colon alone") << ":" << "" << "";
-    QTest::newRow("first colon counts") << "a:b:c" << "a" << "b:c";
-    QTest::newRow("IPv6 entry") << "[::1]:5000" << "::1" << "5000";
-    QTest::newRow("IPv6 entry with scope") << "[fe80::1%eth0]:5000" << "fe80::1%eth0" << "5000";
-    QTest::newRow("IPv6 mapped") << "[::ffff:1.2.3.4]:7" << "::ffff:1.2.3.4" << "7";
-    QTest::newRow("bracket without ]:") << "[::1]5000" << "[" << ":1]5000";
-    // clang-format on
-}
-
-void TestPayloadText::splitPeerEntryRule()
-{
-    QFETCH(QString, entry);
-    QFETCH(QString, host);
-    QFETCH(QString, port);
-    const Destination destination = splitPeerEntry(entry);
-    QCOMPARE(destination.host, host);
-    QCOMPARE(destination.port, port);
 }
 
 // Each character of the marks has a glyph of its own in the log's font or

@@ -267,9 +267,9 @@ private slots:
         PeerListModel model(nullptr, 100);
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QStringList batch;
+        QList<PeerListModel::Peer> batch;
         for (int i = 0; i < 250; ++i)
-            batch << QString::number(i);
+            batch.append({QString::number(i), {}});
         model.append(batch.mid(0, 60));
         model.append(batch.mid(60));
         QCOMPARE(model.rowCount(), 100);

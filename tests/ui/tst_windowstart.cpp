@@ -76,7 +76,7 @@ void TestWindowStart::plainStartChangesNothing()
 void TestWindowStart::optionsFillTheBoxes()
 {
     StartOptions options;
-    options.destination = SendTarget{QStringLiteral("localhost"), 9002};
+    options.destination = Destination{QStringLiteral("localhost"), 9002};
     options.sendText = QStringLiteral("41 42\n43");
     options.hexSend = options.hexDisplay = true;
     const Boxes before = boxesOf(*m_form);
@@ -166,7 +166,7 @@ void TestWindowStart::repliesAndFileSendStart()
     StartOptions options;
     options.listenPort = freePort();
     options.replyRules = ReplyRules::echo();
-    options.destination = SendTarget{QStringLiteral("127.0.0.1"), peer.port()};
+    options.destination = Destination{QStringLiteral("127.0.0.1"), peer.port()};
     options.sendFile = file.fileName();
     options.sendChunk = 4;
     BoxWatcher boxes;

@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "core/featureset.h"
+
+FeatureSet::FeatureSet(const Mode &mode)
+    : failures(mode.failures)
+    , encodingChoice(logFormat, payloadEncoder)
+    , statistics({[this] { return endpoint.counters(); }, [this] { endpoint.resetCounters(); },
+                  mode.shownLines})
+    , arrivalTimes(logFormat)
+    , capture(endpoint, mode.failures)
+    , logSaver(mode.logText)
+    , repeatSend(mode.sendOnce, mode.failures)
+    , sendFile(endpoint, mode.failures, mode.destination)
+    , autoReply(endpoint, payloadEncoder)
+    , sentLines(endpoint, logFormat, mode.displayForm, mode.showSent)
+    , senders(logFormat, sentLines)
+    , hexDumpDisplay(logFormat)
+    , boundEndpoint(endpoint, statistics)
+    , networkOptions(endpoint, mode.localAddressText)
+    , m_all({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &encodingChoice,
+             &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile, &autoReply,
+             &networkOptions})
+{
+    statistics.addNotesOf(m_all);
+}
+
+FeatureSet::~FeatureSet()
+{
+    // The last hand-overs still find every feature in place.
+    endpoint.setActive(false);
+}
+
+void FeatureSet::close()
+{
+    for (Feature *feature : std::as_const(m_all))
+        feature->close();
+}
