@@ -4,6 +4,7 @@
 #include "app/commandline.h"
 
 #include "app/version.h"
+#include "core/hexcodec.h"
 #include "core/repeattimer.h"
 #include "core/replyrules.h"
 #include "core/sendfile.h"
@@ -151,11 +152,6 @@ QString optionLine(const QCommandLineOption &option)
 QString quoted(const QString &value)
 {
     return u'"' + value + u'"';
-}
-
-bool isAsciiHexDigit(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 // A value as a line of stderr shows it: line breaks as \n and \r.
@@ -472,23 +468,6 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
 
 } // namespace
 
-bool wholeHexPairs(const QString &text, const QString &separators)
-{
-    qsizetype digits = 0;
-    for (const QChar c : text) {
-        if (separators.contains(c)) {
-            if (digits % 2 != 0)
-                return false;
-            digits = 0;
-        } else if (isAsciiHexDigit(c)) {
-            ++digits;
-        } else {
-            return false;
-        }
-    }
-    return digits % 2 == 0;
-}
-
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -521,7 +500,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.hexDump = parser.isSet(name::hexDump);
     options.hexDisplay = options.hexDisplay || options.hexDump;
     if (options.hexSend && options.sendText
-        && !wholeHexPairs(*options.sendText, QStringLiteral(" ")))
+        && !wholeHexPairs(*options.sendText, HexSeparators::Spaces))
         return optionFailure(
             name::data, QStringLiteral("not hex pairs: ") + quoted(oneLine(*options.sendText)));
     if (std::optional<CommandLine> failed = windowlessProblem(options))

@@ -26,10 +26,6 @@ inline constexpr int badCommandLineStatus = 2;
 // taken out by the application object. Never prints and never exits.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-// Whether text is hex digits in whole pairs, each run between separators
-// (any of the characters in separators) of even length; empty text is.
-bool wholeHexPairs(const QString &text, const QString &separators);
-
 // The text that --help prints: usage, every option and the exit statuses.
 QString helpText();
 

@@ -3,7 +3,7 @@
 
 #include "app/senddata.h"
 
-#include "app/commandline.h"
+#include "core/hexcodec.h"
 #include "core/payloadtext.h"
 #include "core/unencodabletext.h"
 
@@ -13,10 +13,7 @@
 
 std::optional<QByteArray> hexBytes(const QByteArray &text)
 {
-    const QString asText = QString::fromLatin1(text);
-    if (!wholeHexPairs(asText, QStringLiteral(" \t\n\v\f\r")))
-        return std::nullopt;
-    return QByteArray::fromHex(text.simplified().replace(' ', QByteArray()));
+    return wholeHexPairs(QString::fromLatin1(text), HexSeparators::AsciiWhiteSpace);
 }
 
 SendData readSendData(QIODevice &source, bool hex, const QString &name)

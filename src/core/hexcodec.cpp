@@ -3,6 +3,8 @@
 
 #include "core/hexcodec.h"
 
+#include "net/hexdigit.h"
+
 #include <array>
 #include <utility>
 
@@ -14,13 +16,9 @@ constexpr signed char NotHex = -1;
 constexpr std::array<signed char, 256> makeHexValues()
 {
     std::array<signed char, 256> values{};
-    for (auto &v : values)
-        v = NotHex;
-    for (int c = '0'; c <= '9'; ++c)
-        values[c] = static_cast<signed char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) {
-        values[c] = static_cast<signed char>(c - 'A' + 10);
-        values[c - 'A' + 'a'] = static_cast<signed char>(c - 'A' + 10);
+    for (char32_t c = 0; c < values.size(); ++c) {
+        const int value = net::hexDigitValue(c);
+        values[c] = value < 0 ? NotHex : static_cast<signed char>(value);
     }
     return values;
 }
@@ -39,6 +37,16 @@ QByteArray finished(QByteArray &buffer, qsizetype count)
     if (count < buffer.capacity() / 4)
         buffer.squeeze();
     return std::move(buffer);
+}
+
+bool separates(QChar c, HexSeparators separators)
+{
+    switch (separators) {
+    case HexSeparators::Spaces: return c == u' ';
+    case HexSeparators::AsciiWhiteSpace: return c == u' ' || (c >= u'\t' && c <= u'\r');
+    case HexSeparators::WhiteSpace: return c.isSpace();
+    }
+    return false;
 }
 
 } // namespace
@@ -100,4 +108,26 @@ QByteArray StrToHex(const QByteArray &bytes)
         *out++ = ' ';
     }
     return text;
+}
+
+std::optional<QByteArray> wholeHexPairs(QStringView text, HexSeparators separators)
+{
+    QByteArray bytes;
+    int high = -1;
+    for (const QChar c : text) {
+        if (high < 0 && separates(c, separators))
+            continue;
+        const int digit = net::hexDigitValue(c.unicode());
+        if (digit < 0)
+            return std::nullopt;
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.append(char(high * 16 + digit));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        return std::nullopt;
+    return bytes;
 }

@@ -3,6 +3,7 @@
 
 #include "core/replymatcher.h"
 
+#include "core/hexcodec.h"
 #include "core/payloadencoder.h"
 
 #include <stdexcept>
@@ -37,7 +38,7 @@ ReplyMatcher::ReplyMatcher(const ReplyRules &rules, const PayloadEncoder &encode
             ready.pattern = encodedText(rule.pattern, encoder, i);
             break;
         case ReplyRule::Match::HexPrefix:
-            ready.pattern = wholeHexPairs(rule.pattern).value();
+            ready.pattern = wholeHexPairs(rule.pattern, HexSeparators::WhiteSpace).value();
             break;
         case ReplyRule::Match::Regex:
             ready.expression = QRegularExpression(
@@ -48,7 +49,7 @@ ReplyMatcher::ReplyMatcher(const ReplyRules &rules, const PayloadEncoder &encode
         if (rule.reply == ReplyRule::Reply::Text)
             ready.data = encodedText(rule.data, encoder, i);
         else if (rule.reply == ReplyRule::Reply::Hex)
-            ready.data = wholeHexPairs(rule.data).value();
+            ready.data = wholeHexPairs(rule.data, HexSeparators::WhiteSpace).value();
         m_rules.append(std::move(ready));
     }
 }

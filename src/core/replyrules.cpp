@@ -3,6 +3,8 @@
 
 #include "core/replyrules.h"
 
+#include "core/hexcodec.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,7 +137,8 @@ void checkPattern(const ReplyRule &rule, const QString &where)
             refuse(where + QStringLiteral(": pattern too long"));
         return;
     case ReplyRule::Match::HexPrefix:
-        if (rule.pattern.size() > ReplyRules::LongestText * 3 || !wholeHexPairs(rule.pattern))
+        if (rule.pattern.size() > ReplyRules::LongestText * 3
+            || !wholeHexPairs(rule.pattern, HexSeparators::WhiteSpace))
             refuse(where + QStringLiteral(": pattern is not whole hex pairs"));
         return;
     case ReplyRule::Match::Regex: {
@@ -161,7 +164,7 @@ void checkData(const ReplyRule &rule, const QString &where)
     if (rule.reply == ReplyRule::Reply::Hex) {
         const std::optional<QByteArray> bytes = rule.data.size() > ReplyRules::LongestText * 3
             ? std::nullopt
-            : wholeHexPairs(rule.data);
+            : wholeHexPairs(rule.data, HexSeparators::WhiteSpace);
         if (!bytes)
             refuse(where + QStringLiteral(": data is not whole hex pairs"));
         if (bytes->size() > ReplyRules::LongestText)
@@ -209,18 +212,6 @@ QJsonObject ruleObject(const ReplyRule &rule)
     return object;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 std::runtime_error fileFailure(const QString &path, const QString &cause)
 {
     return std::runtime_error((path + QStringLiteral(": ") + cause).toStdString());
@@ -233,28 +224,6 @@ ReplyRules ReplyRules::echo()
     ReplyRules rules;
     rules.rules.append(ReplyRule{});
     return rules;
-}
-
-std::optional<QByteArray> wholeHexPairs(const QString &text)
-{
-    QByteArray bytes;
-    int high = -1;
-    for (const QChar c : text) {
-        if (c.isSpace() && high < 0)
-            continue;
-        const int digit = hexDigit(c);
-        if (digit < 0)
-            return std::nullopt;
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.append(char(high * 16 + digit));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        return std::nullopt;
-    return bytes;
 }
 
 ReplyRules replyRulesFromJson(const QByteArray &json)

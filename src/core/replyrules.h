@@ -59,7 +59,3 @@ QByteArray replyRulesJson(const ReplyRules &rules);
 // the cause (std::invalid_argument for what replyRulesFromJson refuses).
 ReplyRules readReplyRulesFile(const QString &path);
 void writeReplyRulesFile(const QString &path, const ReplyRules &rules);
-
-// The bytes of hex pairs: white space may stand between pairs; anything else,
-// or a lone digit, gives nothing.
-std::optional<QByteArray> wholeHexPairs(const QString &text);

@@ -84,24 +84,41 @@ void putIpv4Header(unsigned char *header, Ipv4Address source, Ipv4Address destin
     putUint16(header + 10, foldedComplement(onesComplementSum(header, Ipv4HeaderSize)));
 }
 
-// Expects the payload in place behind the header.
-void putUdpHeader(unsigned char *header, const ReceivedDatagram &datagram, Ipv4Address source,
-                  Ipv4Address destination)
+// The one's complement sum of the IPv4 pseudo-header over a UDP datagram.
+std::uint64_t ipv4PseudoHeaderSum(Ipv4Address source, Ipv4Address destination,
+                                  std::uint16_t udpLength)
 {
-    const auto udpLength = static_cast<std::uint16_t>(UdpHeaderSize + datagram.payload.size());
-    putUint16(header, datagram.sender.port());
-    putUint16(header + 2, datagram.destination.port());
-    putUint16(header + 4, udpLength);
-    putUint16(header + 6, 0);
-
     unsigned char pseudoHeader[12] = {};
     putAddress(pseudoHeader, source);
     putAddress(pseudoHeader + 4, destination);
     pseudoHeader[9] = ProtocolUdp;
     putUint16(pseudoHeader + 10, udpLength);
-    std::uint64_t sum = onesComplementSum(pseudoHeader, sizeof pseudoHeader);
-    sum = onesComplementSum(header, udpLength, sum);
-    const std::uint16_t checksum = foldedComplement(sum);
+    return onesComplementSum(pseudoHeader, sizeof pseudoHeader);
+}
+
+// The same for the IPv6 pseudo-header (RFC 8200, 8.1).
+std::uint64_t ipv6PseudoHeaderSum(const in6_addr &source, const in6_addr &destination,
+                                  std::uint16_t udpLength)
+{
+    unsigned char pseudoHeader[40] = {};
+    std::memcpy(pseudoHeader, source.s6_addr, 16);
+    std::memcpy(pseudoHeader + 16, destination.s6_addr, 16);
+    putUint16(pseudoHeader + 34, udpLength); // a 32-bit length, its high half 0
+    pseudoHeader[39] = ProtocolUdp;
+    return onesComplementSum(pseudoHeader, sizeof pseudoHeader);
+}
+
+// Expects the payload in place behind the header; the checksum starts from
+// the sum of the family's pseudo-header.
+void putUdpHeader(unsigned char *header, const ReceivedDatagram &datagram, std::uint16_t udpLength,
+                  std::uint64_t pseudoHeaderSum)
+{
+    putUint16(header, datagram.sender.port());
+    putUint16(header + 2, datagram.destination.port());
+    putUint16(header + 4, udpLength);
+    putUint16(header + 6, 0);
+    const std::uint16_t checksum =
+        foldedComplement(onesComplementSum(header, udpLength, pseudoHeaderSum));
     // A computed zero goes out as all ones; zero itself means "no checksum".
     putUint16(header + 6, checksum == 0 ? 0xffff : checksum);
 }
@@ -116,28 +133,6 @@ void putIpv6Header(unsigned char *header, const in6_addr &source, const in6_addr
     header[7] = TimeToLive; // hop limit
     std::memcpy(header + 8, source.s6_addr, 16);
     std::memcpy(header + 24, destination.s6_addr, 16);
-}
-
-// Expects the payload in place behind the header; the checksum covers the
-// IPv6 pseudo-header (RFC 8200, 8.1).
-void putUdpHeaderIpv6(unsigned char *header, const ReceivedDatagram &datagram,
-                      const in6_addr &source, const in6_addr &destination)
-{
-    const auto udpLength = static_cast<std::uint16_t>(UdpHeaderSize + datagram.payload.size());
-    putUint16(header, datagram.sender.port());
-    putUint16(header + 2, datagram.destination.port());
-    putUint16(header + 4, udpLength);
-    putUint16(header + 6, 0);
-
-    unsigned char pseudoHeader[40] = {};
-    std::memcpy(pseudoHeader, source.s6_addr, 16);
-    std::memcpy(pseudoHeader + 16, destination.s6_addr, 16);
-    putUint16(pseudoHeader + 34, udpLength); // a 32-bit length, its high half 0
-    pseudoHeader[39] = ProtocolUdp;
-    std::uint64_t sum = onesComplementSum(pseudoHeader, sizeof pseudoHeader);
-    sum = onesComplementSum(header, udpLength, sum);
-    const std::uint16_t checksum = foldedComplement(sum);
-    putUint16(header + 6, checksum == 0 ? 0xffff : checksum);
 }
 
 std::system_error openFailure(int error, const std::string &path)
@@ -243,24 +238,24 @@ bool CaptureFile::write(const ReceivedDatagram &datagram)
     if (failed())
         return false;
 
+    const auto udpLength = static_cast<std::uint16_t>(UdpHeaderSize + datagram.payload.size());
+    const std::size_t ipHeaderSize = ipv6 ? Ipv6HeaderSize : Ipv4HeaderSize;
+    const std::size_t packetSize = ipHeaderSize + udpLength;
     unsigned char *packet = m_packet.data();
-    std::size_t packetSize = 0;
+    datagram.payload.copy(reinterpret_cast<char *>(packet + ipHeaderSize + UdpHeaderSize),
+                          datagram.payload.size());
+    std::uint64_t pseudoHeaderSum = 0;
     if (ipv6) {
         const in6_addr from = ipv6Of(datagram.sender);
         const in6_addr to = ipv6Of(datagram.destination);
-        packetSize = Ipv6HeadersSize + datagram.payload.size();
-        datagram.payload.copy(reinterpret_cast<char *>(packet + Ipv6HeadersSize),
-                              datagram.payload.size());
-        putIpv6Header(packet, from, to, UdpHeaderSize + datagram.payload.size());
-        putUdpHeaderIpv6(packet + Ipv6HeaderSize, datagram, from, to);
+        putIpv6Header(packet, from, to, udpLength);
+        pseudoHeaderSum = ipv6PseudoHeaderSum(from, to, udpLength);
     } else {
         const Ipv4Address destination = datagram.destination.ipv4().value_or(Ipv4Address{});
-        packetSize = HeadersSize + datagram.payload.size();
-        datagram.payload.copy(reinterpret_cast<char *>(packet + HeadersSize),
-                              datagram.payload.size());
         putIpv4Header(packet, *source, destination, packetSize, m_nextIdentification++);
-        putUdpHeader(packet + Ipv4HeaderSize, datagram, *source, destination);
+        pseudoHeaderSum = ipv4PseudoHeaderSum(*source, destination, udpLength);
     }
+    putUdpHeader(packet + ipHeaderSize, datagram, udpLength, pseudoHeaderSum);
 
     pcap_pkthdr record{};
     record.ts.tv_sec = datagram.arrival.tv_sec;

@@ -3,22 +3,13 @@
 
 #include "net/integertext.h"
 
+#include "net/hexdigit.h"
+
 #include <limits>
 
 namespace net {
 
 namespace {
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<std::uint32_t> readHex(std::string_view digits)
 {
@@ -26,7 +17,7 @@ std::optional<std::uint32_t> readHex(std::string_view digits)
         return std::nullopt;
     std::uint64_t value = 0;
     for (char c : digits) {
-        const int d = hexDigitValue(c);
+        const int d = hexDigitValue(static_cast<unsigned char>(c));
         if (d < 0)
             return std::nullopt;
         value = value * 16 + static_cast<unsigned>(d);

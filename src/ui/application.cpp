@@ -9,11 +9,6 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-QString applicationTitle()
-{
-    return QStringLiteral("TamselUDP测试软件");
-}
-
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {

@@ -3,10 +3,9 @@
 
 #pragma once
 
-#include <QApplication>
+#include "ui/applicationtitle.h"
 
-// The program's name on its window, its boxes and the taskbar.
-QString applicationTitle();
+#include <QApplication>
 
 // The application object: sets the title and icon, and reports any exception
 // that escapes an event handler in the error box instead of ending the program.

@@ -8,18 +8,11 @@
 #include "ui/sendbox.h"
 #include "core/statistics.h"
 
+#include "net/hexdigit.h"
+
 #include <QCheckBox>
 
 namespace hexread {
-
-namespace {
-
-bool isHexDigit(char16_t u)
-{
-    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
-}
-
-} // namespace
 
 void Reading::stopAt(int position)
 {
@@ -40,7 +33,7 @@ void Reading::read(const QTextBlock &block)
         if (c[i] == u' ')
             continue;
         const int position = block.position() + int(i);
-        if (!isHexDigit(c[i])) {
+        if (net::hexDigitValue(c[i]) < 0) {
             stopAt(position);
             return;
         }

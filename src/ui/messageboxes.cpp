@@ -3,7 +3,7 @@
 
 #include "ui/messageboxes.h"
 
-#include "ui/application.h"
+#include "ui/applicationtitle.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 
 #include "ui/numbersdialog.h"
 
-#include "ui/application.h"
+#include "ui/applicationtitle.h"
 #include "core/boxinteger.h"
 
 #include <QDialogButtonBox>

@@ -3,7 +3,7 @@
 
 #include "ui/textdialog.h"
 
-#include "ui/application.h"
+#include "ui/applicationtitle.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>

@@ -20,6 +20,8 @@ private slots:
     void strToHex();
     void roundTrip_data();
     void roundTrip();
+    void wholeHexPairs_data();
+    void wholeHexPairs();
 };
 
 namespace {
@@ -161,6 +163,43 @@ void TestHexCodec::roundTrip()
 {
     QFETCH(QByteArray, data);
     QCOMPARE(HexToStr(StrToHex(data)), data);
+}
+
+void TestHexCodec::wholeHexPairs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<HexSeparators>("separators");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QByteArray>("expected");
+
+    using S = HexSeparators;
+    // clang-format off
+    QTest::newRow("empty") << QString() << S::Spaces << true << QByteArray();
+    QTest::newRow("separators alone") << QStringLiteral(" \t\u3000") << S::WhiteSpace << true << QByteArray();
+    QTest::newRow("runs of spaces") << QStringLiteral("  41   42  ") << S::Spaces << true << bytes("AB");
+    QTest::newRow("every digit") << QStringLiteral("0123456789abcdefABCDEF") << S::Spaces << true << bytes("\x01\x23\x45\x67\x89\xAB\xCD\xEF\xAB\xCD\xEF");
+    QTest::newRow("tab, spaces alone") << QStringLiteral("41\t42") << S::Spaces << false << QByteArray();
+    QTest::newRow("tab, ASCII white space") << QStringLiteral("41\t42") << S::AsciiWhiteSpace << true << bytes("AB");
+    QTest::newRow("vertical tab and form feed") << QStringLiteral("41\v42\f43") << S::AsciiWhiteSpace << true << bytes("ABC");
+    QTest::newRow("no-break space, ASCII white space") << QStringLiteral("41\u00A042") << S::AsciiWhiteSpace << false << QByteArray();
+    QTest::newRow("no-break space, white space") << QStringLiteral("41\u00A042") << S::WhiteSpace << true << bytes("AB");
+    QTest::newRow("ideographic space") << QStringLiteral("41\u300042") << S::WhiteSpace << true << bytes("AB");
+    QTest::newRow("ideographic space inside a pair") << QStringLiteral("4\u30001") << S::WhiteSpace << false << QByteArray();
+    QTest::newRow("full-width digits") << QStringLiteral("\uFF14\uFF11") << S::WhiteSpace << false << QByteArray();
+    QTest::newRow("character beyond U+FFFF") << QStringLiteral("41 \U0001F600") << S::WhiteSpace << false << QByteArray();
+    // clang-format on
+}
+
+void TestHexCodec::wholeHexPairs()
+{
+    QFETCH(QString, text);
+    QFETCH(HexSeparators, separators);
+    QFETCH(bool, read);
+    QFETCH(QByteArray, expected);
+    const std::optional<QByteArray> got = ::wholeHexPairs(text, separators);
+    QCOMPARE(got.has_value(), read);
+    if (read)
+        QCOMPARE(*got, expected);
 }
 
 QTEST_APPLESS_MAIN(TestHexCodec)
