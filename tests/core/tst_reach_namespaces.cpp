@@ -12,6 +12,8 @@
 #include "core/replyrules.h"
 #include "core/udpendpoint.h"
 
+#include "namespaces.h"
+
 #include "net/filedescriptor.h"
 #include "net/socketaddress.h"
 #include "net/udpsocket.h"
@@ -28,123 +30,14 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <tuple>
+
+using namespace testing;
 
 namespace {
 
-// The tag that tests/namespaces.sh gives, which removes them however the
-// test ends; the process's own number when run by hand.
-QString namespaceTag()
-{
-    const QByteArray given = qgetenv("TMSL_NAMESPACE_TAG");
-    return given.isEmpty() ? QString::number(::getpid()) : QString::fromLatin1(given);
-}
-
 const QString near = QStringLiteral("tmsl-near-") + namespaceTag();
 const QString far = QStringLiteral("tmsl-far-") + namespaceTag();
-
-bool run(const QString &command)
-{
-    return std::system(qPrintable(command + QStringLiteral(" >/dev/null 2>&1"))) == 0;
-}
-
-bool inNs(const QString &ns, const QString &command)
-{
-    return run(QStringLiteral("ip netns exec %1 %2").arg(ns, command));
-}
-
-// Runs what on this thread inside namespace ns; sockets made there stay there.
-template <typename What>
-auto within(const QString &ns, What what)
-{
-    net::FileDescriptor home(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC));
-    net::FileDescriptor target(
-        ::open(qPrintable(QStringLiteral("/run/netns/") + ns), O_RDONLY | O_CLOEXEC));
-    if (!home.valid() || !target.valid() || ::setns(target.get(), CLONE_NEWNET) != 0)
-        qFatal("cannot enter namespace %s", qPrintable(ns));
-    struct Back
-    {
-        int fd;
-        ~Back() { ::setns(fd, CLONE_NEWNET); }
-    } back{home.get()};
-    return what();
-}
-
-net::SocketAddress addressOf(const char *text, std::uint16_t port)
-{
-    in6_addr six{};
-    if (::inet_pton(AF_INET6, text, &six) == 1)
-        return net::SocketAddress(six, port);
-    in_addr four{};
-    ::inet_pton(AF_INET, text, &four);
-    return net::SocketAddress(net::Ipv4Address::fromNetworkOrder(four.s_addr), port);
-}
-
-// The test's own socket in far (or ns): bound to the wildcard of family at port,
-// telling the TTL or hop limit of what it receives.
-struct FarSocket
-{
-    FarSocket(int family, std::uint16_t port, const QString &ns = far)
-        : ns(ns)
-    {
-        within(ns, [&] {
-            fd = net::FileDescriptor(::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-            const int on = 1;
-            ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            if (family == AF_INET6) {
-                ::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-                ::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on);
-            } else {
-                ::setsockopt(fd.get(), IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
-            }
-            const net::SocketAddress any = family == AF_INET6
-                ? net::SocketAddress(in6addr_any, port)
-                : net::SocketAddress(net::Ipv4Address{}, port);
-            ::bind(fd.get(), any.sockaddrData(), any.sockaddrLength());
-        });
-    }
-    void join(const char *group, const char *link)
-    {
-        const net::SocketAddress address = addressOf(group, 0);
-        group_req request{};
-        request.gr_interface = within(ns, [&] { return ::if_nametoindex(link); });
-        std::memcpy(&request.gr_group, address.sockaddrData(), address.sockaddrLength());
-        const int level = address.family() == AF_INET6 ? IPPROTO_IPV6 : IPPROTO_IP;
-        QVERIFY(::setsockopt(fd.get(), level, MCAST_JOIN_GROUP, &request, sizeof request) == 0);
-    }
-    // The payload and its TTL or hop limit (-1 when not told); nothing within wait.
-    std::optional<std::pair<std::string, int>> receive(int waitMs = 2000)
-    {
-        pollfd watched{fd.get(), POLLIN, 0};
-        if (::poll(&watched, 1, waitMs) <= 0)
-            return std::nullopt;
-        char buffer[2048];
-        alignas(cmsghdr) char control[256];
-        iovec bytes{buffer, sizeof buffer};
-        msghdr message{};
-        message.msg_iov = &bytes;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(fd.get(), &message, MSG_DONTWAIT);
-        if (got < 0)
-            return std::nullopt;
-        int hops = -1;
-        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
-            if ((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL)
-                || (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_HOPLIMIT))
-                std::memcpy(&hops, CMSG_DATA(c), sizeof hops);
-        return std::pair(std::string(buffer, std::size_t(got)), hops);
-    }
-    void sendTo(const net::SocketAddress &to, std::string_view data)
-    {
-        ::sendto(fd.get(), data.data(), data.size(), 0, to.sockaddrData(), to.sockaddrLength());
-    }
-    QString ns;
-    net::FileDescriptor fd;
-};
 
 // The endpoint in near with its options, and what it received.
 struct NearEndpoint
@@ -229,20 +122,12 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("needs root to make network namespaces");
         cleanupTestCase();
-        const QString link = QStringLiteral("vnear");
-        bool ok = run(QStringLiteral("ip netns add ") + near)
-            && run(QStringLiteral("ip netns add ") + far)
-            && run(QStringLiteral("ip link add vnear netns %1 type veth peer name vfar netns %2")
-                       .arg(near, far));
-        for (const auto &[ns, dev, four, six] :
-             {std::tuple{near, QStringLiteral("vnear"), "10.200.0.1/24", "fd00:200::1/64"},
-              std::tuple{far, QStringLiteral("vfar"), "10.200.0.2/24", "fd00:200::2/64"}}) {
-            ok = ok && inNs(ns, QStringLiteral("ip link set lo up"))
-                && inNs(ns, QStringLiteral("ip addr add %1 brd + dev %2").arg(four, dev))
-                && inNs(ns, QStringLiteral("ip -6 addr add %1 dev %2 nodad").arg(six, dev))
-                && inNs(ns, QStringLiteral("ip link set %1 up").arg(dev))
-                && inNs(ns, QStringLiteral("ip route add default dev %1").arg(dev));
-        }
+        bool ok = makeVethPair({near, QStringLiteral("vnear"), QStringLiteral("10.200.0.1/24"),
+                                QStringLiteral("fd00:200::1/64")},
+                               {far, QStringLiteral("vfar"), QStringLiteral("10.200.0.2/24"),
+                                QStringLiteral("fd00:200::2/64")})
+            && inNs(near, QStringLiteral("ip route add default dev vnear"))
+            && inNs(far, QStringLiteral("ip route add default dev vfar"));
         if (!ok)
             QSKIP("network namespaces with a veth pair cannot be made here");
         m_made = true;
@@ -256,7 +141,7 @@ private slots:
 
     void broadcastLeavesOnlyWithTheOption()
     {
-        FarSocket receiver(AF_INET, Port);
+        FarSocket receiver(far, AF_INET, Port);
         NearEndpoint near;
         near.open();
         QVERIFY(near.sendFails("10.200.0.255", Port));
@@ -281,7 +166,7 @@ private slots:
         near.endpoint.setActive(false);
         near.endpoint.setDefaultPort(Port + 3);
         near.open();
-        FarSocket sender(AF_INET, 0);
+        FarSocket sender(far, AF_INET, 0);
         const int on = 1;
         ::setsockopt(sender.fd.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
         sender.sendTo(addressOf("10.200.0.255", Port + 3), "to the subnet");
@@ -313,7 +198,7 @@ private slots:
         near.open();
 
         // A joined group receives.
-        FarSocket sender(family, 0);
+        FarSocket sender(far, family, 0);
         const unsigned farLink = within(far, [] { return ::if_nametoindex("vfar"); });
         if (ipv6)
             ::setsockopt(sender.fd.get(), IPPROTO_IPV6, IPV6_MULTICAST_IF, &farLink,
@@ -327,7 +212,7 @@ private slots:
         QTRY_COMPARE(near.seen, QStringList{QStringLiteral("to the group")});
 
         // Sends to the group leave on the joined interface with the hop limit set.
-        FarSocket listener(family, Port + 1);
+        FarSocket listener(far, family, Port + 1);
         listener.join(groupText.c_str(), "vfar");
         inNear([&] { near.options.setMulticastHops(5); });
         near.send(groupText.c_str(), Port + 1, "hops");
@@ -343,7 +228,7 @@ private slots:
 
         // Another socket in near on the same port joined the group: a left
         // group stays silent all the same.
-        FarSocket other(family, Port + 2, ::near);
+        FarSocket other(::near, family, Port + 2);
         other.join(groupText.c_str(), "vnear");
         inNear([&] { near.options.leave(group + QStringLiteral("@vnear")); });
         QVERIFY(near.options.groups().isEmpty());
@@ -412,7 +297,7 @@ private slots:
         replies.start(rules);
 
         const net::SocketAddress destination = addressOf(qPrintable(to), port);
-        FarSocket sender(AF_INET, 0);
+        FarSocket sender(far, AF_INET, 0);
         const int on = 1;
         ::setsockopt(sender.fd.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
         ip_mreqn link{};
