@@ -102,7 +102,7 @@ void resetPeakMemory()
 // to drain and closes it again.
 // With quiet set, prints nothing, and a flood counts as drained after
 // quietMs without a datagram once the sender is done.
-RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const char *name,
+RunResult run(MainWindow &form, bench::LoopbackSender &sender, long &shown, const char *name,
               const bench::SendOrder &orderTemplate, bool quiet = false, qint64 quietMs = 2000)
 {
     // Each report goes to stdout unless quiet.

@@ -112,7 +112,7 @@ void pasteFromClipboard(QWidget *target)
 }
 
 // Milliseconds from a click on 发送 to the failure box, which it closes.
-qint64 sendUntilFailureBox(TForm1 &form)
+qint64 sendUntilFailureBox(MainWindow &form)
 {
     QElapsedTimer clock;
     qint64 shownAfter = -1;
@@ -130,7 +130,7 @@ qint64 sendUntilFailureBox(TForm1 &form)
     return shownAfter < 0 ? clock.elapsed() : shownAfter;
 }
 
-void benchSendBox(TForm1 &form, const char *shape, QString (*make)(qsizetype), qsizetype size)
+void benchSendBox(MainWindow &form, const char *shape, QString (*make)(qsizetype), qsizetype size)
 {
     const QString text = make(size);
     form.sndmemo->clear();
@@ -180,7 +180,7 @@ QString hexPairs(qsizetype size)
 // With the statistics shown, the work done a moment after the last edit:
 // the bytes the next send carries, and with 16进制发送 ticked where hex
 // reading stops and its mark.
-void benchHexStop(TForm1 &form, bool hex, const char *shape, QString (*make)(qsizetype),
+void benchHexStop(MainWindow &form, bool hex, const char *shape, QString (*make)(qsizetype),
                   qsizetype size)
 {
     auto *stop = form.findChild<HexReadStop *>();
@@ -238,7 +238,7 @@ void reportBox(const char *box, const char *step, qint64 ms)
 
 // A paste of 5 MB into a box, one key typed after it, and a blink of the
 // cursor (a repaint of the box).
-void benchBox(TForm1 &form, QWidget *box, const char *name)
+void benchBox(MainWindow &form, QWidget *box, const char *name)
 {
     QGuiApplication::clipboard()->setText(words(5 * MB));
     box->setFocus();
@@ -258,7 +258,7 @@ void benchBox(TForm1 &form, QWidget *box, const char *name)
     reportBox(name, "a cursor blink", clock.elapsed());
 }
 
-void benchBoxes(TForm1 &form)
+void benchBoxes(MainWindow &form)
 {
     const std::pair<QWidget *, const char *> boxes[] = {{form.rip, "对方IP"},
                                                         {form.rprt, "对方端口"},
@@ -273,7 +273,7 @@ void benchBoxes(TForm1 &form)
 }
 
 // Lays out a log of `count` lines of text in a box like the window's.
-qint64 layOutLog(TForm1 &form, const QString &line, int count)
+qint64 layOutLog(MainWindow &form, const QString &line, int count)
 {
     QPlainTextEdit box;
     box.setFont(form.revmemo->font());
@@ -325,7 +325,7 @@ qint64 longestWrite(QPlainTextEdit &box, bool styled)
 
 // The same batches in a box that lays out all it holds, each line with a
 // hanging indent.
-qint64 longestFullLayoutWrite(TForm1 &form)
+qint64 longestFullLayoutWrite(MainWindow &form)
 {
     QTextEdit box;
     box.setFont(form.revmemo->font());
@@ -359,7 +359,7 @@ qint64 longestFullLayoutWrite(TForm1 &form)
 // What drawing the log's lines as it does costs under a flood of long text
 // datagrams: batches of 256 KB, against the plain box it replaced and a box
 // that lays out everything (block indents).
-void benchLogWrites(TForm1 &form)
+void benchLogWrites(MainWindow &form)
 {
     QPlainTextEdit plain;
     plain.setFont(form.revmemo->font());
@@ -376,13 +376,13 @@ void benchLogWrites(TForm1 &form)
 
 // The first lines of every script the log may show, after the fonts were
 // loaded at start.
-void benchScripts(TForm1 &form)
+void benchScripts(MainWindow &form)
 {
     report("log: 50 lines of every script, after the warm-up",
            layOutLog(form, LogFonts::everyScript(1000).join(QString()), 50), false);
 }
 
-void benchMarks(TForm1 &form)
+void benchMarks(MainWindow &form)
 {
     // The largest datagram the log takes: one letter and 4095 combining marks.
     const QString received = u'a' + QString(4095, QChar(0x0301));

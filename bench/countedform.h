@@ -3,11 +3,11 @@
 
 #pragma once
 
-#include "ui/udpmainu.h"
+#include "ui/mainwindow.h"
 
 // The main window, shown, answering 127.0.0.1 for its own address and
 // counting every datagram that reaches its read handler.
-class CountedForm : public TForm1
+class CountedForm : public MainWindow
 {
 public:
     CountedForm()

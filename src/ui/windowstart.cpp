@@ -4,13 +4,13 @@
 #include "ui/windowstart.h"
 
 #include "ui/sendbox.h"
-#include "ui/udpmainu.h"
+#include "ui/mainwindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-void applyStartOptions(const StartOptions &options, TForm1 &form,
+void applyStartOptions(const StartOptions &options, MainWindow &form,
                        std::unique_ptr<net::CaptureFile> captureFile)
 {
     if (options.destination) {

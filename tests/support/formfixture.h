@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ui/sendbox.h"
-#include "ui/udpmainu.h"
+#include "ui/mainwindow.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,9 +18,9 @@
 #include <memory>
 
 // A shown main window whose local-address query answers 127.0.0.1.
-inline std::unique_ptr<TForm1> makeForm()
+inline std::unique_ptr<MainWindow> makeForm()
 {
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<MainWindow>();
     form->IdIPWatch1.setLookup([](const std::string &) {
         return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}};
     });
@@ -39,13 +39,13 @@ inline void setText(QLineEdit *edit, const QString &text)
 }
 
 // Puts text on the clipboard and pastes it into the send box, as Ctrl+V does.
-inline void pasteIntoSendBox(TForm1 &form, const QString &text)
+inline void pasteIntoSendBox(MainWindow &form, const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(form.sndmemo, Qt::Key_V, Qt::ControlModifier);
 }
 
-inline QStringList peerEntries(const TForm1 &form)
+inline QStringList peerEntries(const MainWindow &form)
 {
     QStringList entries;
     const QAbstractItemModel *model = form.ListBox1->model();
@@ -55,7 +55,7 @@ inline QStringList peerEntries(const TForm1 &form)
 }
 
 // 启动 on a port of the system's choosing; the port, 0 when it did not open.
-inline std::uint16_t startOnSystemPort(TForm1 &form)
+inline std::uint16_t startOnSystemPort(MainWindow &form)
 {
     setText(form.locprt, QStringLiteral("0"));
     click(form.Button1);

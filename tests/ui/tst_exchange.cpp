@@ -159,7 +159,7 @@ private:
         return m_form->revmemo->toPlainText();
     }
 
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::uint16_t m_port = 0;
 };
 

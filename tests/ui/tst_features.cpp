@@ -41,7 +41,7 @@ namespace {
 using Geometries = QList<std::pair<QString, QRect>>;
 
 // Where every control sits within the window.
-Geometries controlGeometries(const TForm1 &form)
+Geometries controlGeometries(const MainWindow &form)
 {
     Geometries all;
     for (const QWidget *child : form.findChildren<QWidget *>()) {
@@ -71,13 +71,13 @@ QAction *actionNamed(const QMenu &menu, const QString &text)
 }
 
 // Runs what a menu entry does, under the window's failure rule, as the menu does.
-void runAsMenuEntry(TForm1 &form, const std::function<void()> &action)
+void runAsMenuEntry(MainWindow &form, const std::function<void()> &action)
 {
     form.failures.run(action);
 }
 
 // Picks 定时发送… from the send box's menu and answers its dialog with texts.
-void askToRepeat(TForm1 &form, const QString &interval, const QString &count)
+void askToRepeat(MainWindow &form, const QString &interval, const QString &count)
 {
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<NumbersDialog *>(QApplication::activeModalWidget());
@@ -99,7 +99,7 @@ std::optional<Received> receiveWhileRunning(const LoopbackPeer &peer)
 }
 
 // Shows what was handled so far and waits until the log holds text.
-bool logShows(TForm1 &form, const QString &text)
+bool logShows(MainWindow &form, const QString &text)
 {
     return QTest::qWaitFor(
         [&] {
@@ -111,7 +111,7 @@ bool logShows(TForm1 &form, const QString &text)
 
 // Waits until the window has handled and shown lines datagrams: the counts
 // run ahead of the window, as the listener counts before it hands over.
-bool shownLines(TForm1 &form, qint64 lines)
+bool shownLines(MainWindow &form, qint64 lines)
 {
     return QTest::qWaitFor(
         [&] {
@@ -122,7 +122,7 @@ bool shownLines(TForm1 &form, qint64 lines)
 }
 
 // The log's entries as lines, arrival stamps at the start of a line as "T ".
-QStringList logLines(const TForm1 &form)
+QStringList logLines(const MainWindow &form)
 {
     QStringList lines = form.revmemo->toPlainText().split(u'\n');
     if (!lines.isEmpty() && lines.first().isEmpty())
@@ -816,7 +816,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::uint16_t m_port = 0;
 };
 

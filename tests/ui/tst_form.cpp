@@ -5,7 +5,7 @@
 #include "boxwatcher.h"
 #include "ui/messageboxes.h"
 #include "ui/sendbox.h"
-#include "ui/udpmainu.h"
+#include "ui/mainwindow.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -28,9 +28,9 @@ net::LookupResult lookupOf(std::vector<net::Ipv4Address> addresses)
     return {std::move(addresses), 0, {}};
 }
 
-std::unique_ptr<TForm1> shownForm(net::HostLookup lookup)
+std::unique_ptr<MainWindow> shownForm(net::HostLookup lookup)
 {
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<MainWindow>();
     form->IdIPWatch1.setLookup(std::move(lookup));
     form->show();
     return form;
@@ -67,7 +67,7 @@ private slots:
     void everyActionFromKeyboard();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestForm::controlsAtStart_data()

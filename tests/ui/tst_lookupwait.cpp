@@ -63,7 +63,7 @@ private slots:
     void closingDoesNotWaitForTheResolver();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::uint16_t m_port = 0;
     LoopbackPeer m_receiver;
 };
@@ -175,7 +175,7 @@ void TestLookupWait::fileSendKeepsOneLookupOutstanding()
 void TestLookupWait::windowShowsBeforeItsAddressIsKnown()
 {
     const auto held = HeldLookup::answering({{10, 0, 0, 7}});
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<MainWindow>();
     form->IdIPWatch1.setLookup(HeldLookup::function(held));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -189,7 +189,7 @@ void TestLookupWait::windowShowsBeforeItsAddressIsKnown()
 void TestLookupWait::typedAddressIsNotOverwritten()
 {
     const auto held = HeldLookup::answering({{10, 0, 0, 7}});
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<MainWindow>();
     form->IdIPWatch1.setLookup(HeldLookup::function(held));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -202,7 +202,7 @@ void TestLookupWait::typedAddressIsNotOverwritten()
 void TestLookupWait::closingDoesNotWaitForTheResolver()
 {
     const auto held = HeldLookup::answering(Loopback);
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<MainWindow>();
     form->IdIPWatch1.setLookup(HeldLookup::function(held));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -5,7 +5,7 @@
 #include "core/encodingchoice.h"
 #include "core/payloadtext.h"
 #include "core/peerentry.h"
-#include "ui/udpmainu.h"
+#include "ui/mainwindow.h"
 #include "core/unencodabletext.h"
 
 #include <QGlyphRun>
@@ -410,7 +410,7 @@ void TestPayloadText::splitPeerEntryRule()
 // one of its fallbacks: none draws as the empty box of a missing glyph.
 void TestPayloadText::everyMarkDrawsInTheLogFont()
 {
-    const TForm1 form;
+    const MainWindow form;
     const QFont font = form.revmemo->font();
 
     QSet<char32_t> shown;

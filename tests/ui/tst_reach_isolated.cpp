@@ -56,7 +56,7 @@ struct Peer
     net::FileDescriptor fd;
 };
 
-void clickEntry(TForm1 &form, const QString &entry)
+void clickEntry(MainWindow &form, const QString &entry)
 {
     const int row = int(peerEntries(form).indexOf(entry));
     QVERIFY2(row >= 0, qPrintable(entry));

@@ -14,7 +14,7 @@
 
 namespace {
 
-void receive(TForm1 &form, const QString &text, std::uint16_t port)
+void receive(MainWindow &form, const QString &text, std::uint16_t port)
 {
     const QByteArray bytes = text.toUtf8();
     net::ReceivedDatagram datagram;

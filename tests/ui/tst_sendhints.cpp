@@ -26,7 +26,7 @@ QList<QTextEdit::ExtraSelection> marks(const SendBox &box)
     return tagged;
 }
 
-QString portTip(TForm1 &form)
+QString portTip(MainWindow &form)
 {
     QHelpEvent ask(QEvent::ToolTip, QPoint(2, 2), form.locprt->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(form.locprt, &ask);
@@ -54,7 +54,7 @@ private slots:
     void portTipShowsTheRealEndpoint();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestSendHints::hexReadingStops_data()

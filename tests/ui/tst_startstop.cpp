@@ -30,7 +30,7 @@ private:
     bool started() const { return m_form->IdUDPServer1.Active(); }
     bool boxesEnabled() const { return m_form->locip->isEnabled() && m_form->locprt->isEnabled(); }
 
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestStartStop::startOpensPortOfAnyForm_data()

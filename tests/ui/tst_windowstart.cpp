@@ -24,7 +24,7 @@ struct Boxes
     bool operator==(const Boxes &) const = default;
 };
 
-Boxes boxesOf(const TForm1 &form)
+Boxes boxesOf(const MainWindow &form)
 {
     return {form.rip->text(),
             form.rprt->text(),
@@ -54,7 +54,7 @@ private slots:
     void reachOptionsSetTheFeature();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 void TestWindowStart::plainStartChangesNothing()

@@ -43,13 +43,13 @@ class UnencodableMarks;
 
 // The main window: the UDP endpoint's controls, the send box, the receive log
 // and the list of senders.
-class TForm1 : public QWidget
+class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     QGroupBox *GroupBox1;
     QLineEdit *rip;
@@ -141,5 +141,3 @@ private:
     QList<Feature *> m_features;
     bool m_shown = false;
 };
-
-extern TForm1 *Form1;

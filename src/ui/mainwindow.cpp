@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 TamselUDP developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "ui/udpmainu.h"
+#include "ui/mainwindow.h"
 
 #include "ui/application.h"
 #include "core/boxinteger.h"
@@ -30,8 +30,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-TForm1 *Form1 = nullptr;
 
 namespace {
 
@@ -138,7 +136,7 @@ void setGroupMargins(QLayout *layout)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)
     , encodingChoice(logFormat, payloadEncoder)
     , statistics({[this] { return IdUDPServer1.counters(); },
@@ -232,13 +230,13 @@ TForm1::TForm1(QWidget *parent)
     rip->setFocus();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // The endpoint's last hand-overs still find every control in place.
     IdUDPServer1.setActive(false);
 }
 
-void TForm1::nameControls()
+void MainWindow::nameControls()
 {
     setObjectName(QStringLiteral("Form1"));
     const std::pair<QWidget *, const char *> controls[] = {
@@ -277,7 +275,7 @@ void TForm1::nameControls()
 
 // Screen readers name each input after the caption beside it or the group
 // around it; the labels point at their boxes for the same reason.
-void TForm1::describeForAssistiveTools()
+void MainWindow::describeForAssistiveTools()
 {
     const std::pair<QLabel *, QLineEdit *> captions[] = {
         {StaticText1, rip}, {StaticText2, rprt}, {StaticText3, locip}, {StaticText4, locprt}};
@@ -301,7 +299,7 @@ void TForm1::describeForAssistiveTools()
                                        "命令行：--data --hex-send --repeat --count --encoding"));
 }
 
-void TForm1::layOut()
+void MainWindow::layOut()
 {
     auto *sendLayout = new QVBoxLayout(GroupBox2);
     setGroupMargins(sendLayout);
@@ -332,7 +330,7 @@ void TForm1::layOut()
     windowLayout->addWidget(statisticsStrip);
 }
 
-void TForm1::setUpTabOrder()
+void MainWindow::setUpTabOrder()
 {
     const QList<QWidget *> order = {rip,     rprt,    locip,   locprt,    Button1,
                                     Button6, sndmemo, Button3, CheckBox1, Button2,
@@ -341,26 +339,26 @@ void TForm1::setUpTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void TForm1::connectHandlers()
+void MainWindow::connectHandlers()
 {
-    const auto guarded = [this](void (TForm1::*handler)()) {
+    const auto guarded = [this](void (MainWindow::*handler)()) {
         return [this, handler] { runReportingErrors([&] { (this->*handler)(); }); };
     };
-    connect(Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
-    connect(Button5, &QPushButton::clicked, this, guarded(&TForm1::Button5Click));
-    connect(Button6, &QPushButton::clicked, this, guarded(&TForm1::Button6Click));
+    connect(Button1, &QPushButton::clicked, this, guarded(&MainWindow::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(&MainWindow::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(&MainWindow::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(&MainWindow::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, guarded(&MainWindow::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, guarded(&MainWindow::Button6Click));
     connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this, listClick = guarded(&TForm1::ListBox1Click)] {
+            [this, listClick = guarded(&MainWindow::ListBox1Click)] {
                 if (!m_received->changingPeers())
                     listClick();
             });
-    connect(&IdUDPServer1, &UdpEndpoint::UDPRead, this, &TForm1::IdUDPServer1UDPRead);
+    connect(&IdUDPServer1, &UdpEndpoint::UDPRead, this, &MainWindow::IdUDPServer1UDPRead);
 }
 
-void TForm1::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     if (!m_shown) {
         m_shown = true;
@@ -369,24 +367,24 @@ void TForm1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     for (Feature *feature : m_features)
         feature->close();
     QWidget::closeEvent(event);
 }
 
-void TForm1::FormShow()
+void MainWindow::FormShow()
 {
     localAddress.ask(IdIPWatch1, locip);
 }
 
-void TForm1::Button2Click()
+void MainWindow::Button2Click()
 {
     close();
 }
 
-void TForm1::Button1Click()
+void MainWindow::Button1Click()
 {
     failures.run([this] {
         IdUDPServer1.setDefaultPort(integerOfBox(locprt->text()));
@@ -396,7 +394,7 @@ void TForm1::Button1Click()
     });
 }
 
-void TForm1::Button6Click()
+void MainWindow::Button6Click()
 {
     failures.run([this] {
         IdUDPServer1.setActive(false);
@@ -405,12 +403,12 @@ void TForm1::Button6Click()
     });
 }
 
-void TForm1::Button3Click()
+void MainWindow::Button3Click()
 {
     failures.run([this] { sendFromBox(); });
 }
 
-void TForm1::sendFromBox()
+void MainWindow::sendFromBox()
 {
     const QByteArray payload = unencodableMarks->payload(payloadEncoder, formOf(CheckBox1));
     const SendDestination destination = destinationIn(rip, rprt);
@@ -418,7 +416,7 @@ void TForm1::sendFromBox()
                       std::string_view(payload.constData(), payload.size()));
 }
 
-void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagram &AData)
+void MainWindow::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagram &AData)
 {
     Q_UNUSED(Sender);
     if (AData.payload.empty())
@@ -431,12 +429,12 @@ void TForm1::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagra
     }
 }
 
-void TForm1::showReceived()
+void MainWindow::showReceived()
 {
     m_received->showPending();
 }
 
-void TForm1::ListBox1Click()
+void MainWindow::ListBox1Click()
 {
     const QModelIndexList selected = ListBox1->selectionModel()->selectedRows();
     if (selected.isEmpty())
@@ -447,19 +445,19 @@ void TForm1::ListBox1Click()
     rprt->setText(destination.port);
 }
 
-void TForm1::Button4Click()
+void MainWindow::Button4Click()
 {
     m_received->clearLog();
 }
 
-void TForm1::Button5Click()
+void MainWindow::Button5Click()
 {
     m_received->clearPeers();
 }
 
 // Each box's menu keeps its own entries and adds what the features offer;
 // the settings group's edit boxes offer the settings' entries after their own.
-void TForm1::offerMenus()
+void MainWindow::offerMenus()
 {
     const std::pair<QWidget *, MenuHost> hosts[] = {
         {revmemo, MenuHost::ReceiveLog}, {sndmemo, MenuHost::SendBox},
@@ -479,7 +477,7 @@ void TForm1::offerMenus()
     }
 }
 
-QMenu *TForm1::makeMenu(MenuHost host, QWidget *owner)
+QMenu *MainWindow::makeMenu(MenuHost host, QWidget *owner)
 {
     auto *edit = qobject_cast<QLineEdit *>(owner);
     QMenu *menu = host == MenuHost::ReceiveLog ? revmemo->createStandardContextMenu()
