@@ -102,7 +102,7 @@ void resetPeakMemory()
 // to drain and closes it again.
 // With quiet set, prints nothing, and a flood counts as drained after
 // quietMs without a datagram once the sender is done.
-RunResult run(MainWindow &form, bench::LoopbackSender &sender, long &shown, const char *name,
+RunResult run(CountedForm &form, bench::LoopbackSender &sender, long &shown, const char *name,
               const bench::SendOrder &orderTemplate, bool quiet = false, qint64 quietMs = 2000)
 {
     // Each report goes to stdout unless quiet.
@@ -117,14 +117,14 @@ RunResult run(MainWindow &form, bench::LoopbackSender &sender, long &shown, cons
            orderTemplate.seconds);
     resetPeakMemory();
     form.statistics.reset();
-    form.locprt->setText(QStringLiteral("0"));
-    form.Button1->click();
-    const std::uint16_t port = form.IdUDPServer1.boundPort();
+    form.localPortEdit->setText(QStringLiteral("0"));
+    form.startButton->click();
+    const std::uint16_t port = form.endpoint().boundPort();
     if (port == 0) {
         std::printf("the endpoint did not open\n");
         std::exit(1);
     }
-    report("port %u, receive queue %d bytes\n", port, form.IdUDPServer1.receiveBufferSize());
+    report("port %u, receive queue %d bytes\n", port, form.endpoint().receiveBufferSize());
 
     RunResult result;
     shown = 0;
@@ -180,7 +180,7 @@ RunResult run(MainWindow &form, bench::LoopbackSender &sender, long &shown, cons
 
     result.shown = shown;
     result.seconds = lastArrival / 1000.0;
-    form.Button6->click();
+    form.stopButton->click();
     form.showReceived();
     result.accounted = form.statistics.figures().counters.datagramsAccounted();
     result.peakKiB = bench::statusKiB("VmHWM");
@@ -203,8 +203,8 @@ RunResult run(MainWindow &form, bench::LoopbackSender &sender, long &shown, cons
         std::printf("RSS now %ld KiB, peak (VmHWM) %ld KiB\n", bench::statusKiB("VmRSS"),
                     result.peakKiB);
     }
-    form.Button4->click();
-    form.Button5->click();
+    form.clearLogButton->click();
+    form.clearPeersButton->click();
     QCoreApplication::processEvents();
     result.afterClearKiB = bench::statusKiB("VmRSS");
     report("RSS after both clears %ld KiB\n", result.afterClearKiB);
@@ -330,7 +330,7 @@ RatioOutcome ratioCase(CountedForm &form, bench::LoopbackSender &sender, const R
     constexpr qint64 QuietMs = 500;
     const long count = flood.perSecond > 0 ? long(double(flood.perSecond) * seconds) : 100000000;
     const bench::SendOrder order{0, count, flood.perSecond, seconds, flood.shape, flood.senders};
-    form.CheckBox2->setChecked(flood.form == PayloadForm::Hex);
+    form.hexDisplayBox->setChecked(flood.form == PayloadForm::Hex);
     form.hexDumpDisplay.setShown(flood.dump);
     form.arrivalTimes.setShown(withOptions);
     form.senders.setShown(withOptions);
@@ -360,7 +360,7 @@ RatioOutcome ratioCase(CountedForm &form, bench::LoopbackSender &sender, const R
     form.arrivalTimes.setShown(false);
     form.senders.setShown(false);
     form.hexDumpDisplay.setShown(false);
-    form.CheckBox2->setChecked(false);
+    form.hexDisplayBox->setChecked(false);
 
     RatioOutcome outcome;
     outcome.loopLost = medianOf(loopLost);
@@ -477,11 +477,11 @@ int main(int argc, char **argv)
         {"short lines", bench::Shape::ShortLines, false},
     };
     for (const Heavy &heavy : heavies) {
-        form.CheckBox2->setChecked(heavy.hex);
+        form.hexDisplayBox->setChecked(heavy.hex);
         const bench::SendOrder order{0, 100000000, 0, heavySeconds, heavy.shape, 2};
         met &= boundedGoals(run(form, sender, shown, heavy.name, order), 250);
     }
-    form.CheckBox2->setChecked(false);
+    form.hexDisplayBox->setChecked(false);
 
     std::printf("\n%s\n", met ? "all goals met" : "goals MISSED");
     return met ? 0 : 1;

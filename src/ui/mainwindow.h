@@ -51,6 +51,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    UdpEndpoint &endpoint() { return IdUDPServer1; }
+    net::IpWatch &ipWatch() { return IdIPWatch1; }
+
     QGroupBox *GroupBox1;
     QLineEdit *rip;
     QLabel *StaticText1;

@@ -41,7 +41,7 @@ namespace {
 using Geometries = QList<std::pair<QString, QRect>>;
 
 // Where every control sits within the window.
-Geometries controlGeometries(const MainWindow &form)
+Geometries controlGeometries(const TestWindow &form)
 {
     Geometries all;
     for (const QWidget *child : form.findChildren<QWidget *>()) {
@@ -71,13 +71,13 @@ QAction *actionNamed(const QMenu &menu, const QString &text)
 }
 
 // Runs what a menu entry does, under the window's failure rule, as the menu does.
-void runAsMenuEntry(MainWindow &form, const std::function<void()> &action)
+void runAsMenuEntry(TestWindow &form, const std::function<void()> &action)
 {
     form.failures.run(action);
 }
 
 // Picks 定时发送… from the send box's menu and answers its dialog with texts.
-void askToRepeat(MainWindow &form, const QString &interval, const QString &count)
+void askToRepeat(TestWindow &form, const QString &interval, const QString &count)
 {
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<NumbersDialog *>(QApplication::activeModalWidget());
@@ -99,19 +99,19 @@ std::optional<Received> receiveWhileRunning(const LoopbackPeer &peer)
 }
 
 // Shows what was handled so far and waits until the log holds text.
-bool logShows(MainWindow &form, const QString &text)
+bool logShows(TestWindow &form, const QString &text)
 {
     return QTest::qWaitFor(
         [&] {
             form.showReceived();
-            return form.revmemo->toPlainText().contains(text);
+            return form.receiveLog->toPlainText().contains(text);
         },
         5000);
 }
 
 // Waits until the window has handled and shown lines datagrams: the counts
 // run ahead of the window, as the listener counts before it hands over.
-bool shownLines(MainWindow &form, qint64 lines)
+bool shownLines(TestWindow &form, qint64 lines)
 {
     return QTest::qWaitFor(
         [&] {
@@ -122,9 +122,9 @@ bool shownLines(MainWindow &form, qint64 lines)
 }
 
 // The log's entries as lines, arrival stamps at the start of a line as "T ".
-QStringList logLines(const MainWindow &form)
+QStringList logLines(const TestWindow &form)
 {
-    QStringList lines = form.revmemo->toPlainText().split(u'\n');
+    QStringList lines = form.receiveLog->toPlainText().split(u'\n');
     if (!lines.isEmpty() && lines.first().isEmpty())
         lines.removeFirst();
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -252,7 +252,7 @@ private slots:
         QTRY_COMPARE(controlGeometries(*m_form), geometries);
         QVERIFY(m_form->statisticsStrip->isVisible());
         QCOMPARE(m_form->statisticsStrip->geometry().top(),
-                 m_form->Panel1->geometry().bottom() + 1);
+                 m_form->bottomPanel->geometry().bottom() + 1);
 
         m_form->statistics.setShown(false);
         QTRY_COMPARE(m_form->size(), before);
@@ -336,10 +336,10 @@ private slots:
         QTRY_COMPARE(m_form->statistics.figures().counters.datagramsAccounted(), 22u);
         QVERIFY(shownLines(*m_form, 20));
 
-        setText(m_form->rip, QStringLiteral("127.0.0.1"));
-        setText(m_form->rprt, QString::number(peer.port()));
-        m_form->sndmemo->setPlainText(QStringLiteral("abc"));
-        click(m_form->Button3);
+        setText(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        m_form->sendBox->setPlainText(QStringLiteral("abc"));
+        click(m_form->sendButton);
         QVERIFY(peer.receive());
 
         const Statistics::Figures figures = m_form->statistics.figures();
@@ -367,9 +367,9 @@ private slots:
 
     void stripNotesTheBoundPort()
     {
-        QCOMPARE(m_form->locprt->text(), u"0"_s);
+        QCOMPARE(m_form->localPortEdit->text(), u"0"_s);
         QVERIFY(m_form->statistics.figures().notes.contains(u"本地 0.0.0.0:%1"_s.arg(m_port)));
-        click(m_form->Button6);
+        click(m_form->stopButton);
         QVERIFY(m_form->statistics.figures().notes.filter(u"本地"_s).isEmpty());
     }
 
@@ -386,7 +386,7 @@ private slots:
         QVERIFY(shownLines(*m_form, 6));
         const QTime shownBefore = QTime::currentTime();
 
-        QTextDocument *log = m_form->revmemo->document();
+        QTextDocument *log = m_form->receiveLog->document();
         QCOMPARE(log->findBlockByNumber(1).text(), QStringLiteral("before"));
         const QRegularExpression stamped(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{6}) after$"));
         QString previous;
@@ -440,10 +440,10 @@ private slots:
         m_form->hexDumpDisplay.setShown(on.contains(u"dump"_s));
         LoopbackPeer peer;
         if (m_form->sentLines.shown()) {
-            setText(m_form->rip, u"127.0.0.1"_s);
-            setText(m_form->rprt, QString::number(peer.port()));
-            m_form->sndmemo->setPlainText(u"q"_s);
-            click(m_form->Button3);
+            setText(m_form->peerAddressEdit, u"127.0.0.1"_s);
+            setText(m_form->peerPortEdit, QString::number(peer.port()));
+            m_form->sendBox->setPlainText(u"q"_s);
+            click(m_form->sendButton);
             QVERIFY(peer.receive());
         }
         QVERIFY(peer.sendTo(m_port, std::string_view(payload.constData(), payload.size())));
@@ -471,7 +471,7 @@ private slots:
             u"^tamseludp \\d+\\.\\d+\\.\\d+ log saved \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"_s);
         QVERIFY2(heading.match(text.left(headingEnd)).hasMatch(),
                  qPrintable(text.left(headingEnd)));
-        QCOMPARE(text.mid(headingEnd + 1), m_form->revmemo->toPlainText());
+        QCOMPARE(text.mid(headingEnd + 1), m_form->receiveLog->toPlainText());
         QVERIFY(boxes.seen.isEmpty());
 
         runAsMenuEntry(*m_form, [&] {
@@ -618,12 +618,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("both.pcap"));
         runAsMenuEntry(*m_form, [&] { m_form->capture.start(path); });
         LoopbackPeer peer;
-        setText(m_form->rip, u"127.0.0.1"_s);
-        setText(m_form->rprt, QString::number(peer.port()));
+        setText(m_form->peerAddressEdit, u"127.0.0.1"_s);
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
         int answered = 0;
         for (const char *query : {"query one", "query two"}) {
-            m_form->sndmemo->setPlainText(QString::fromLatin1(query));
-            click(m_form->Button3);
+            m_form->sendBox->setPlainText(QString::fromLatin1(query));
+            click(m_form->sendButton);
             QVERIFY(peer.receive());
             QVERIFY(peer.sendTo(m_port, std::string("answer to ") + query));
             QVERIFY(shownLines(*m_form, ++answered));
@@ -651,7 +651,7 @@ private slots:
         runAsMenuEntry(*m_form,
                        [&] { m_form->capture.start(dir.filePath(QStringLiteral("in.pcap"))); });
         QVERIFY(m_form->capture.active());
-        click(m_form->Button6);
+        click(m_form->stopButton);
         QVERIFY(!m_form->capture.active());
     }
 
@@ -667,7 +667,7 @@ private slots:
         QTRY_COMPARE(boxes.seen.size(), 1);
         QVERIFY(shownLines(*m_form, 50));
         QCOMPARE(m_form->statistics.figures().counters.received, 50u);
-        QVERIFY(m_form->IdUDPServer1.Active());
+        QVERIFY(m_form->endpoint().Active());
         QTest::qWait(100);
         QCOMPARE(boxes.seen.size(), 1);
     }
@@ -714,7 +714,7 @@ private slots:
         QVERIFY(!m_form->capture.active());
         QTRY_COMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
-        QVERIFY(m_form->IdUDPServer1.Active());
+        QVERIFY(m_form->endpoint().Active());
     }
 
     void captureThatCannotStartChangesNothing()
@@ -730,9 +730,9 @@ private slots:
     void repeatSendsExactlyCountInOrder()
     {
         LoopbackPeer peer;
-        setText(m_form->rip, QStringLiteral("127.0.0.1"));
-        setText(m_form->rprt, QString::number(peer.port()));
-        m_form->sndmemo->setPlainText(QStringLiteral("beat"));
+        setText(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        m_form->sendBox->setPlainText(QStringLiteral("beat"));
         runAsMenuEntry(*m_form, [&] { m_form->repeatSend.start(5, 20); });
         QVERIFY(m_form->repeatSend.active());
         std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::SendBox));
@@ -752,13 +752,13 @@ private slots:
     void repeatReadsTheBoxAtEveryBeatAndStopsAtFirstFailure()
     {
         LoopbackPeer peer;
-        setText(m_form->rip, QStringLiteral("127.0.0.1"));
-        setText(m_form->rprt, QString::number(peer.port()));
-        m_form->sndmemo->setPlainText(QStringLiteral("first"));
+        setText(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        m_form->sendBox->setPlainText(QStringLiteral("first"));
         BoxWatcher boxes;
         runAsMenuEntry(*m_form, [&] { m_form->repeatSend.start(10, 0); });
         QVERIFY(receiveWhileRunning(peer));
-        m_form->sndmemo->setPlainText(QStringLiteral("second"));
+        m_form->sendBox->setPlainText(QStringLiteral("second"));
         std::optional<Received> got;
         do {
             got = receiveWhileRunning(peer);
@@ -766,7 +766,7 @@ private slots:
         } while (got->data == "first");
         QCOMPARE(got->data, std::string("second"));
 
-        setText(m_form->rprt, QStringLiteral("no port"));
+        setText(m_form->peerPortEdit, QStringLiteral("no port"));
         QTRY_VERIFY(!m_form->repeatSend.active());
         QTRY_COMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
@@ -802,12 +802,12 @@ private slots:
     void exitEndsARepeat()
     {
         LoopbackPeer peer;
-        setText(m_form->rip, QStringLiteral("127.0.0.1"));
-        setText(m_form->rprt, QString::number(peer.port()));
+        setText(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
         runAsMenuEntry(*m_form, [&] { m_form->repeatSend.start(1, 0); });
         QVERIFY(m_form->repeatSend.active());
         QVERIFY(receiveWhileRunning(peer));
-        click(m_form->Button2);
+        click(m_form->quitButton);
         QVERIFY(!m_form->isVisible());
         QVERIFY(!m_form->repeatSend.active());
         m_form.reset();
@@ -816,7 +816,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<MainWindow> m_form;
+    std::unique_ptr<TestWindow> m_form;
     std::uint16_t m_port = 0;
 };
 

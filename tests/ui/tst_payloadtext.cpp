@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "windowtestmain.h"
+#include "windowcontrols.h"
 #include "core/encodingchoice.h"
 #include "core/payloadtext.h"
 #include "core/peerentry.h"
@@ -410,8 +411,8 @@ void TestPayloadText::splitPeerEntryRule()
 // one of its fallbacks: none draws as the empty box of a missing glyph.
 void TestPayloadText::everyMarkDrawsInTheLogFont()
 {
-    const MainWindow form;
-    const QFont font = form.revmemo->font();
+    const MainWindow window;
+    const QFont font = WindowControls(window).receiveLog->font();
 
     QSet<char32_t> shown;
     for (const QByteArray &payload : payloadsWithEveryMark())
