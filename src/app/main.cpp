@@ -174,7 +174,7 @@ int answer(const CommandLine &commandLine)
 // A pcap stream on stdout leaves them to stderr.
 void printStatistics(MainWindow &form, std::FILE *stream)
 {
-    form.IdUDPServer1.setActive(false);
+    form.endpoint().setActive(false);
     form.showReceived();
     print(exitLine(form.statistics.figures()) + u'\n', stream);
     std::fflush(stream);

@@ -139,22 +139,22 @@ void setGroupMargins(QLayout *layout)
 MainWindow::MainWindow(QWidget *parent)
     : QWidget(parent)
     , encodingChoice(logFormat, payloadEncoder)
-    , statistics({[this] { return IdUDPServer1.counters(); },
-                  [this] { IdUDPServer1.resetCounters(); },
+    , statistics({[this] { return m_endpoint.counters(); }, [this] { m_endpoint.resetCounters(); },
                   [this] { return m_received->log().shownEntries(); }})
     , arrivalTimes(logFormat)
-    , capture(IdUDPServer1, failures)
-    , logSaver([this] { return revmemo->document()->toRawText(); })
+    , capture(m_endpoint, failures)
+    , logSaver([this] { return m_receiveLog->document()->toRawText(); })
     , repeatSend([this] { sendFromBox(); }, failures)
-    , sendFile(IdUDPServer1, failures, [this] { return destinationIn(rip, rprt); })
-    , autoReply(IdUDPServer1, payloadEncoder)
+    , sendFile(m_endpoint, failures,
+               [this] { return destinationIn(m_peerAddressEdit, m_peerPortEdit); })
+    , autoReply(m_endpoint, payloadEncoder)
     , sentLines(
-          IdUDPServer1, logFormat, [this] { return formOf(CheckBox2); },
+          m_endpoint, logFormat, [this] { return formOf(m_hexDisplayBox); },
           [this](const LogEntry &entry) { m_received->addEntry(entry, false); })
     , senders(logFormat, sentLines)
     , hexDumpDisplay(logFormat)
-    , boundEndpoint(IdUDPServer1, statistics)
-    , networkOptions(IdUDPServer1, [this] { return locip->text(); })
+    , boundEndpoint(m_endpoint, statistics)
+    , networkOptions(m_endpoint, [this] { return m_localAddressEdit->text(); })
     , m_features({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay,
                   &encodingChoice, &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile,
                   &autoReply, &networkOptions})
@@ -164,62 +164,68 @@ MainWindow::MainWindow(QWidget *parent)
     move(194, 113);
     resize(688, 446);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("参数设置"), this);
-    GroupBox1->setFixedHeight(81);
-    rip = makeEdit(GroupBox1, {88, 24, 140, 21});
-    StaticText1 = makeStaticText(GroupBox1, {24, 24, 38, 17}, QStringLiteral("对方IP"));
-    StaticText2 = makeStaticText(GroupBox1, {24, 48, 52, 17}, QStringLiteral("对方端口"));
-    rprt = makeEdit(GroupBox1, {88, 48, 140, 21}, QStringLiteral("8000"));
-    StaticText3 = makeStaticText(GroupBox1, {280, 24, 38, 17}, QStringLiteral("本地IP"));
-    StaticText4 = makeStaticText(GroupBox1, {280, 48, 52, 17}, QStringLiteral("本地端口"));
-    locip = makeEdit(GroupBox1, {344, 24, 140, 21});
-    locprt = makeEdit(GroupBox1, {344, 48, 140, 21}, QStringLiteral("8000"));
-    Button1 = makeButton(GroupBox1, {504, 32, 75, 25}, QStringLiteral("启动"));
+    m_settingsGroup = new QGroupBox(QStringLiteral("参数设置"), this);
+    m_settingsGroup->setFixedHeight(81);
+    m_peerAddressEdit = makeEdit(m_settingsGroup, {88, 24, 140, 21});
+    m_peerAddressCaption =
+        makeStaticText(m_settingsGroup, {24, 24, 38, 17}, QStringLiteral("对方IP"));
+    m_peerPortCaption =
+        makeStaticText(m_settingsGroup, {24, 48, 52, 17}, QStringLiteral("对方端口"));
+    m_peerPortEdit = makeEdit(m_settingsGroup, {88, 48, 140, 21}, QStringLiteral("8000"));
+    m_localAddressCaption =
+        makeStaticText(m_settingsGroup, {280, 24, 38, 17}, QStringLiteral("本地IP"));
+    m_localPortCaption =
+        makeStaticText(m_settingsGroup, {280, 48, 52, 17}, QStringLiteral("本地端口"));
+    m_localAddressEdit = makeEdit(m_settingsGroup, {344, 24, 140, 21});
+    m_localPortEdit = makeEdit(m_settingsGroup, {344, 48, 140, 21}, QStringLiteral("8000"));
+    m_startButton = makeButton(m_settingsGroup, {504, 32, 75, 25}, QStringLiteral("启动"));
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setHandleWidth(3);
-    Splitter1->setChildrenCollapsible(false);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setHandleWidth(3);
+    m_splitter->setChildrenCollapsible(false);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("发送数据"));
-    sndmemo = makeTextBox<SendBox>(GroupBox2);
-    Panel1 = makePanel(this, 41);
-    Button2 = makeButton(Panel1, {568, 8, 75, 25}, QStringLiteral("退出"));
-    Panel2 = makePanel(GroupBox2, 41);
-    Button3 = makeButton(Panel2, {160, 8, 75, 25}, QStringLiteral("发送"));
+    m_sendGroup = new QGroupBox(QStringLiteral("发送数据"));
+    m_sendBox = makeTextBox<SendBox>(m_sendGroup);
+    m_bottomPanel = makePanel(this, 41);
+    m_quitButton = makeButton(m_bottomPanel, {568, 8, 75, 25}, QStringLiteral("退出"));
+    m_sendPanel = makePanel(m_sendGroup, 41);
+    m_sendButton = makeButton(m_sendPanel, {160, 8, 75, 25}, QStringLiteral("发送"));
 
-    GroupBox3 = new QGroupBox(QStringLiteral("接收数据"));
-    auto *log = makeTextBox<LogBox>(GroupBox3);
+    m_receiveGroup = new QGroupBox(QStringLiteral("接收数据"));
+    auto *log = makeTextBox<LogBox>(m_receiveGroup);
     log->takeLogFonts();
-    revmemo = log;
-    revmemo->setPlainText(QStringLiteral("\n"));
-    Panel3 = makePanel(GroupBox3, 41);
-    Button4 = makeButton(Panel3, {64, 8, 75, 25}, QStringLiteral("清空"));
+    m_receiveLog = log;
+    m_receiveLog->setPlainText(QStringLiteral("\n"));
+    m_receivePanel = makePanel(m_receiveGroup, 41);
+    m_clearLogButton = makeButton(m_receivePanel, {64, 8, 75, 25}, QStringLiteral("清空"));
 
-    StaticText5 = makeStaticText(Panel1, {24, 8, 112, 17}, QStringLiteral("服务器和客户端通用"));
-    QPalette maroon = StaticText5->palette();
+    m_bannerCaption =
+        makeStaticText(m_bottomPanel, {24, 8, 112, 17}, QStringLiteral("服务器和客户端通用"));
+    QPalette maroon = m_bannerCaption->palette();
     maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
-    StaticText5->setPalette(maroon);
-    Label1 = makeStaticText(Panel1, {288, 24, 150, 13}, QStringLiteral("Power By: tamseludp.org"));
-    Label1->setEnabled(false);
+    m_bannerCaption->setPalette(maroon);
+    m_creditLabel = makeStaticText(m_bottomPanel, {288, 24, 150, 13},
+                                   QStringLiteral("Power By: tamseludp.org"));
+    m_creditLabel->setEnabled(false);
 
-    ListBox1 = new QListView(GroupBox3);
-    ListBox1->setFixedWidth(155);
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_peerList = new QListView(m_receiveGroup);
+    m_peerList->setFixedWidth(155);
+    m_peerList->setUniformItemSizes(true);
+    m_peerList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_peerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    Button5 = makeButton(Panel3, {296, 8, 75, 25}, QStringLiteral("清空"));
-    Button6 = makeButton(GroupBox1, {592, 32, 75, 25}, QStringLiteral("停止"));
-    CheckBox1 = makeCheckBox(Panel2, {24, 16, 89, 17}, QStringLiteral("16进制发送"));
-    CheckBox2 = makeCheckBox(Panel3, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
+    m_clearPeersButton = makeButton(m_receivePanel, {296, 8, 75, 25}, QStringLiteral("清空"));
+    m_stopButton = makeButton(m_settingsGroup, {592, 32, 75, 25}, QStringLiteral("停止"));
+    m_hexSendBox = makeCheckBox(m_sendPanel, {24, 16, 89, 17}, QStringLiteral("16进制发送"));
+    m_hexDisplayBox = makeCheckBox(m_receivePanel, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
 
-    m_received = new ReceiveView(revmemo, ListBox1, this);
-    new PasteCap({rip, rprt, locip, locprt}, this);
+    m_received = new ReceiveView(m_receiveLog, m_peerList, this);
+    new PasteCap({m_peerAddressEdit, m_peerPortEdit, m_localAddressEdit, m_localPortEdit}, this);
     statisticsStrip = new StatisticsStrip(statistics, this);
-    unencodableMarks = new UnencodableMarks(sndmemo);
-    new PortTip(locprt, boundEndpoint);
+    unencodableMarks = new UnencodableMarks(m_sendBox);
+    new PortTip(m_localPortEdit, boundEndpoint);
     statistics.addNotesOf(m_features);
-    new HexReadStop(sndmemo, CheckBox1, payloadEncoder, statistics, this);
+    new HexReadStop(m_sendBox, m_hexSendBox, payloadEncoder, statistics, this);
 
     nameControls();
     describeForAssistiveTools();
@@ -227,47 +233,47 @@ MainWindow::MainWindow(QWidget *parent)
     setUpTabOrder();
     connectHandlers();
     offerMenus();
-    rip->setFocus();
+    m_peerAddressEdit->setFocus();
 }
 
 MainWindow::~MainWindow()
 {
     // The endpoint's last hand-overs still find every control in place.
-    IdUDPServer1.setActive(false);
+    m_endpoint.setActive(false);
 }
 
 void MainWindow::nameControls()
 {
     setObjectName(QStringLiteral("Form1"));
     const std::pair<QWidget *, const char *> controls[] = {
-        {GroupBox1, "GroupBox1"},
-        {rip, "rip"},
-        {StaticText1, "StaticText1"},
-        {StaticText2, "StaticText2"},
-        {rprt, "rprt"},
-        {StaticText3, "StaticText3"},
-        {StaticText4, "StaticText4"},
-        {locip, "locip"},
-        {locprt, "locprt"},
-        {Button1, "Button1"},
-        {GroupBox2, "GroupBox2"},
-        {sndmemo, "sndmemo"},
-        {Panel1, "Panel1"},
-        {Button2, "Button2"},
-        {Panel2, "Panel2"},
-        {Button3, "Button3"},
-        {GroupBox3, "GroupBox3"},
-        {revmemo, "revmemo"},
-        {Panel3, "Panel3"},
-        {Button4, "Button4"},
-        {Splitter1, "Splitter1"},
-        {StaticText5, "StaticText5"},
-        {Label1, "Label1"},
-        {ListBox1, "ListBox1"},
-        {Button5, "Button5"},
-        {Button6, "Button6"},
-        {CheckBox1, "CheckBox1"},
-        {CheckBox2, "CheckBox2"},
+        {m_settingsGroup, "GroupBox1"},
+        {m_peerAddressEdit, "rip"},
+        {m_peerAddressCaption, "StaticText1"},
+        {m_peerPortCaption, "StaticText2"},
+        {m_peerPortEdit, "rprt"},
+        {m_localAddressCaption, "StaticText3"},
+        {m_localPortCaption, "StaticText4"},
+        {m_localAddressEdit, "locip"},
+        {m_localPortEdit, "locprt"},
+        {m_startButton, "Button1"},
+        {m_sendGroup, "GroupBox2"},
+        {m_sendBox, "sndmemo"},
+        {m_bottomPanel, "Panel1"},
+        {m_quitButton, "Button2"},
+        {m_sendPanel, "Panel2"},
+        {m_sendButton, "Button3"},
+        {m_receiveGroup, "GroupBox3"},
+        {m_receiveLog, "revmemo"},
+        {m_receivePanel, "Panel3"},
+        {m_clearLogButton, "Button4"},
+        {m_splitter, "Splitter1"},
+        {m_bannerCaption, "StaticText5"},
+        {m_creditLabel, "Label1"},
+        {m_peerList, "ListBox1"},
+        {m_clearPeersButton, "Button5"},
+        {m_stopButton, "Button6"},
+        {m_hexSendBox, "CheckBox1"},
+        {m_hexDisplayBox, "CheckBox2"},
     };
     for (const auto &[control, name] : controls)
         control->setObjectName(QLatin1StringView(name));
@@ -278,63 +284,67 @@ void MainWindow::nameControls()
 void MainWindow::describeForAssistiveTools()
 {
     const std::pair<QLabel *, QLineEdit *> captions[] = {
-        {StaticText1, rip}, {StaticText2, rprt}, {StaticText3, locip}, {StaticText4, locprt}};
+        {m_peerAddressCaption, m_peerAddressEdit},
+        {m_peerPortCaption, m_peerPortEdit},
+        {m_localAddressCaption, m_localAddressEdit},
+        {m_localPortCaption, m_localPortEdit}};
     for (const auto &[caption, edit] : captions) {
         caption->setBuddy(edit);
         edit->setAccessibleName(caption->text());
     }
-    sndmemo->setAccessibleName(GroupBox2->title());
-    revmemo->setAccessibleName(GroupBox3->title());
-    ListBox1->setAccessibleName(GroupBox3->title());
-    revmemo->setAccessibleDescription(QStringLiteral("Received datagrams"));
-    ListBox1->setAccessibleDescription(QStringLiteral("Senders of received datagrams"));
-    Button4->setAccessibleDescription(QStringLiteral("Clear the received datagrams"));
-    Button5->setAccessibleDescription(QStringLiteral("Clear the list of senders"));
-    revmemo->setToolTip(QStringLiteral(
+    m_sendBox->setAccessibleName(m_sendGroup->title());
+    m_receiveLog->setAccessibleName(m_receiveGroup->title());
+    m_peerList->setAccessibleName(m_receiveGroup->title());
+    m_receiveLog->setAccessibleDescription(QStringLiteral("Received datagrams"));
+    m_peerList->setAccessibleDescription(QStringLiteral("Senders of received datagrams"));
+    m_clearLogButton->setAccessibleDescription(QStringLiteral("Clear the received datagrams"));
+    m_clearPeersButton->setAccessibleDescription(QStringLiteral("Clear the list of senders"));
+    m_receiveLog->setToolTip(QStringLiteral(
         "右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志"
         "\n"
         "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding "
         "--capture"));
-    sndmemo->setToolTip(QStringLiteral("右键菜单：定时发送…、文本编码\n"
-                                       "命令行：--data --hex-send --repeat --count --encoding"));
+    m_sendBox->setToolTip(QStringLiteral("右键菜单：定时发送…、文本编码\n"
+                                         "命令行：--data --hex-send --repeat --count --encoding"));
 }
 
 void MainWindow::layOut()
 {
-    auto *sendLayout = new QVBoxLayout(GroupBox2);
+    auto *sendLayout = new QVBoxLayout(m_sendGroup);
     setGroupMargins(sendLayout);
-    sendLayout->addWidget(sndmemo, 1);
-    sendLayout->addWidget(Panel2);
+    sendLayout->addWidget(m_sendBox, 1);
+    sendLayout->addWidget(m_sendPanel);
 
     auto *receiveRow = new QHBoxLayout;
     receiveRow->setSpacing(0);
-    receiveRow->addWidget(revmemo, 1);
-    receiveRow->addWidget(ListBox1);
-    auto *receiveLayout = new QVBoxLayout(GroupBox3);
+    receiveRow->addWidget(m_receiveLog, 1);
+    receiveRow->addWidget(m_peerList);
+    auto *receiveLayout = new QVBoxLayout(m_receiveGroup);
     setGroupMargins(receiveLayout);
     receiveLayout->addLayout(receiveRow, 1);
-    receiveLayout->addWidget(Panel3);
+    receiveLayout->addWidget(m_receivePanel);
 
-    Splitter1->addWidget(GroupBox3);
-    Splitter1->addWidget(GroupBox2);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    Splitter1->setSizes({421, 264});
+    m_splitter->addWidget(m_receiveGroup);
+    m_splitter->addWidget(m_sendGroup);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setSizes({421, 264});
 
     auto *windowLayout = new QVBoxLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->setSpacing(0);
-    windowLayout->addWidget(GroupBox1);
-    windowLayout->addWidget(Splitter1, 1);
-    windowLayout->addWidget(Panel1);
+    windowLayout->addWidget(m_settingsGroup);
+    windowLayout->addWidget(m_splitter, 1);
+    windowLayout->addWidget(m_bottomPanel);
     windowLayout->addWidget(statisticsStrip);
 }
 
 void MainWindow::setUpTabOrder()
 {
-    const QList<QWidget *> order = {rip,     rprt,    locip,   locprt,    Button1,
-                                    Button6, sndmemo, Button3, CheckBox1, Button2,
-                                    revmemo, Button4, Button5, CheckBox2, ListBox1};
+    const QList<QWidget *> order = {
+        m_peerAddressEdit, m_peerPortEdit,   m_localAddressEdit, m_localPortEdit, m_startButton,
+        m_stopButton,      m_sendBox,        m_sendButton,       m_hexSendBox,    m_quitButton,
+        m_receiveLog,      m_clearLogButton, m_clearPeersButton, m_hexDisplayBox, m_peerList};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -344,25 +354,27 @@ void MainWindow::connectHandlers()
     const auto guarded = [this](void (MainWindow::*handler)()) {
         return [this, handler] { runReportingErrors([&] { (this->*handler)(); }); };
     };
-    connect(Button1, &QPushButton::clicked, this, guarded(&MainWindow::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(&MainWindow::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, guarded(&MainWindow::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(&MainWindow::Button4Click));
-    connect(Button5, &QPushButton::clicked, this, guarded(&MainWindow::Button5Click));
-    connect(Button6, &QPushButton::clicked, this, guarded(&MainWindow::Button6Click));
-    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this, listClick = guarded(&MainWindow::ListBox1Click)] {
+    connect(m_startButton, &QPushButton::clicked, this, guarded(&MainWindow::start));
+    connect(m_quitButton, &QPushButton::clicked, this, guarded(&MainWindow::quit));
+    connect(m_sendButton, &QPushButton::clicked, this, guarded(&MainWindow::send));
+    connect(m_clearLogButton, &QPushButton::clicked, this, guarded(&MainWindow::clearLog));
+    connect(m_clearPeersButton, &QPushButton::clicked, this, guarded(&MainWindow::clearPeers));
+    connect(m_stopButton, &QPushButton::clicked, this, guarded(&MainWindow::stop));
+    connect(m_peerList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, pick = guarded(&MainWindow::usePeer)] {
                 if (!m_received->changingPeers())
-                    listClick();
+                    pick();
             });
-    connect(&IdUDPServer1, &UdpEndpoint::UDPRead, this, &MainWindow::IdUDPServer1UDPRead);
+    connect(
+        &m_endpoint, &UdpEndpoint::UDPRead, this,
+        [this](UdpEndpoint &, const net::ReceivedDatagram &datagram) { showDatagram(datagram); });
 }
 
 void MainWindow::showEvent(QShowEvent *event)
 {
     if (!m_shown) {
         m_shown = true;
-        runReportingErrors([this] { FormShow(); });
+        runReportingErrors([this] { askLocalAddress(); });
     }
     QWidget::showEvent(event);
 }
@@ -374,56 +386,55 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void MainWindow::FormShow()
+void MainWindow::askLocalAddress()
 {
-    localAddress.ask(IdIPWatch1, locip);
+    localAddress.ask(m_ipWatch, m_localAddressEdit);
 }
 
-void MainWindow::Button2Click()
+void MainWindow::quit()
 {
     close();
 }
 
-void MainWindow::Button1Click()
+void MainWindow::start()
 {
     failures.run([this] {
-        IdUDPServer1.setDefaultPort(integerOfBox(locprt->text()));
-        IdUDPServer1.setActive(true);
-        locip->setEnabled(false);
-        locprt->setEnabled(false);
+        m_endpoint.setDefaultPort(integerOfBox(m_localPortEdit->text()));
+        m_endpoint.setActive(true);
+        m_localAddressEdit->setEnabled(false);
+        m_localPortEdit->setEnabled(false);
     });
 }
 
-void MainWindow::Button6Click()
+void MainWindow::stop()
 {
     failures.run([this] {
-        IdUDPServer1.setActive(false);
-        locip->setEnabled(true);
-        locprt->setEnabled(true);
+        m_endpoint.setActive(false);
+        m_localAddressEdit->setEnabled(true);
+        m_localPortEdit->setEnabled(true);
     });
 }
 
-void MainWindow::Button3Click()
+void MainWindow::send()
 {
     failures.run([this] { sendFromBox(); });
 }
 
 void MainWindow::sendFromBox()
 {
-    const QByteArray payload = unencodableMarks->payload(payloadEncoder, formOf(CheckBox1));
-    const SendDestination destination = destinationIn(rip, rprt);
-    IdUDPServer1.send(destination.host, destination.port,
-                      std::string_view(payload.constData(), payload.size()));
+    const QByteArray payload = unencodableMarks->payload(payloadEncoder, formOf(m_hexSendBox));
+    const SendDestination destination = destinationIn(m_peerAddressEdit, m_peerPortEdit);
+    m_endpoint.send(destination.host, destination.port,
+                    std::string_view(payload.constData(), payload.size()));
 }
 
-void MainWindow::IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagram &AData)
+void MainWindow::showDatagram(const net::ReceivedDatagram &datagram)
 {
-    Q_UNUSED(Sender);
-    if (AData.payload.empty())
+    if (datagram.payload.empty())
         return;
     try {
-        m_received->addPeer(AData.sender);
-        m_received->addLine(logFormat.deferred(AData, formOf(CheckBox2)));
+        m_received->addPeer(datagram.sender);
+        m_received->addLine(logFormat.deferred(datagram, formOf(m_hexDisplayBox)));
     } catch (...) {
         // A datagram that cannot be shown is dropped.
     }
@@ -434,23 +445,23 @@ void MainWindow::showReceived()
     m_received->showPending();
 }
 
-void MainWindow::ListBox1Click()
+void MainWindow::usePeer()
 {
-    const QModelIndexList selected = ListBox1->selectionModel()->selectedRows();
+    const QModelIndexList selected = m_peerList->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
     const Destination destination =
         splitPeerEntry(m_received->peers().entry(selected.first().row()));
-    rip->setText(destination.host);
-    rprt->setText(destination.port);
+    m_peerAddressEdit->setText(destination.host);
+    m_peerPortEdit->setText(destination.port);
 }
 
-void MainWindow::Button4Click()
+void MainWindow::clearLog()
 {
     m_received->clearLog();
 }
 
-void MainWindow::Button5Click()
+void MainWindow::clearPeers()
 {
     m_received->clearPeers();
 }
@@ -460,10 +471,10 @@ void MainWindow::Button5Click()
 void MainWindow::offerMenus()
 {
     const std::pair<QWidget *, MenuHost> hosts[] = {
-        {revmemo, MenuHost::ReceiveLog}, {sndmemo, MenuHost::SendBox},
-        {GroupBox1, MenuHost::Settings}, {rip, MenuHost::Settings},
-        {rprt, MenuHost::Settings},      {locip, MenuHost::Settings},
-        {locprt, MenuHost::Settings}};
+        {m_receiveLog, MenuHost::ReceiveLog},  {m_sendBox, MenuHost::SendBox},
+        {m_settingsGroup, MenuHost::Settings}, {m_peerAddressEdit, MenuHost::Settings},
+        {m_peerPortEdit, MenuHost::Settings},  {m_localAddressEdit, MenuHost::Settings},
+        {m_localPortEdit, MenuHost::Settings}};
     for (const auto &[widget, host] : hosts) {
         widget->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(widget, &QWidget::customContextMenuRequested, this,
@@ -480,8 +491,8 @@ void MainWindow::offerMenus()
 QMenu *MainWindow::makeMenu(MenuHost host, QWidget *owner)
 {
     auto *edit = qobject_cast<QLineEdit *>(owner);
-    QMenu *menu = host == MenuHost::ReceiveLog ? revmemo->createStandardContextMenu()
-        : host == MenuHost::SendBox            ? sndmemo->createStandardContextMenu()
+    QMenu *menu = host == MenuHost::ReceiveLog ? m_receiveLog->createStandardContextMenu()
+        : host == MenuHost::SendBox            ? m_sendBox->createStandardContextMenu()
         : edit                                 ? edit->createStandardContextMenu()
                                                : new QMenu(this);
     if (edit)

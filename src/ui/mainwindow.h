@@ -27,6 +27,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -40,6 +42,11 @@ class ReceiveView;
 class SendBox;
 class StatisticsStrip;
 class UnencodableMarks;
+struct StartOptions;
+
+namespace net {
+class CaptureFile;
+}
 
 // The main window: the UDP endpoint's controls, the send box, the receive log
 // and the list of senders.
@@ -51,53 +58,44 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    UdpEndpoint &endpoint() { return IdUDPServer1; }
-    net::IpWatch &ipWatch() { return IdIPWatch1; }
-
-    QGroupBox *GroupBox1;
-    QLineEdit *rip;
-    QLabel *StaticText1;
-    QLabel *StaticText2;
-    QLineEdit *rprt;
-    QLabel *StaticText3;
-    QLabel *StaticText4;
-    QLineEdit *locip;
-    QLineEdit *locprt;
-    net::IpWatch IdIPWatch1;
-    QPushButton *Button1;
-    QGroupBox *GroupBox2;
-    SendBox *sndmemo;
-    QWidget *Panel1;
-    QPushButton *Button2;
-    QWidget *Panel2;
-    QPushButton *Button3;
-    QGroupBox *GroupBox3;
-    QPlainTextEdit *revmemo;
-    QWidget *Panel3;
-    QPushButton *Button4;
-    QSplitter *Splitter1;
-    UdpEndpoint IdUDPServer1;
-    QLabel *StaticText5;
-    QLabel *Label1;
-    QListView *ListBox1;
-    QPushButton *Button5;
-    QPushButton *Button6;
-    QCheckBox *CheckBox1;
-    QCheckBox *CheckBox2;
-
-public slots:
-    void Button1Click();
-    void FormShow();
-    void Button2Click();
-    void Button4Click();
-    void Button3Click();
-    void IdUDPServer1UDPRead(UdpEndpoint &Sender, const net::ReceivedDatagram &AData);
-    void Button5Click();
-    void ListBox1Click();
-    void Button6Click();
+    UdpEndpoint &endpoint() { return m_endpoint; }
+    net::IpWatch &ipWatch() { return m_ipWatch; }
 
     // Shows the datagrams handled since the last batch.
     void showReceived();
+
+private:
+    // Declared before the features: some are built with the endpoint.
+    QGroupBox *m_settingsGroup;
+    QLineEdit *m_peerAddressEdit;
+    QLabel *m_peerAddressCaption;
+    QLabel *m_peerPortCaption;
+    QLineEdit *m_peerPortEdit;
+    QLabel *m_localAddressCaption;
+    QLabel *m_localPortCaption;
+    QLineEdit *m_localAddressEdit;
+    QLineEdit *m_localPortEdit;
+    net::IpWatch m_ipWatch;
+    QPushButton *m_startButton;
+    QGroupBox *m_sendGroup;
+    SendBox *m_sendBox;
+    QWidget *m_bottomPanel;
+    QPushButton *m_quitButton;
+    QWidget *m_sendPanel;
+    QPushButton *m_sendButton;
+    QGroupBox *m_receiveGroup;
+    QPlainTextEdit *m_receiveLog;
+    QWidget *m_receivePanel;
+    QPushButton *m_clearLogButton;
+    QSplitter *m_splitter;
+    UdpEndpoint m_endpoint;
+    QLabel *m_bannerCaption;
+    QLabel *m_creditLabel;
+    QListView *m_peerList;
+    QPushButton *m_clearPeersButton;
+    QPushButton *m_stopButton;
+    QCheckBox *m_hexSendBox;
+    QCheckBox *m_hexDisplayBox;
 
 public:
     // Beside the window's controls. Each feature starts off and offers its
@@ -132,13 +130,27 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend void applyStartOptions(const StartOptions &options, MainWindow &form,
+                                  std::unique_ptr<net::CaptureFile> captureFile);
+
     void nameControls();
     void describeForAssistiveTools();
     void layOut();
     void setUpTabOrder();
     void connectHandlers();
     void offerMenus();
+
+    void askLocalAddress();
+    void start();
+    void stop();
+    void quit();
+    void send();
     void sendFromBox();
+    void showDatagram(const net::ReceivedDatagram &datagram);
+    // A click on a sender makes it the destination.
+    void usePeer();
+    void clearLog();
+    void clearPeers();
 
     ReceiveView *m_received = nullptr;
     QList<Feature *> m_features;

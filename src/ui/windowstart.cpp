@@ -14,15 +14,15 @@ void applyStartOptions(const StartOptions &options, MainWindow &form,
                        std::unique_ptr<net::CaptureFile> captureFile)
 {
     if (options.destination) {
-        form.rip->setText(options.destination->host);
-        form.rprt->setText(QString::number(options.destination->port));
+        form.m_peerAddressEdit->setText(options.destination->host);
+        form.m_peerPortEdit->setText(QString::number(options.destination->port));
     }
     if (options.sendText)
-        form.sndmemo->setPlainText(*options.sendText);
+        form.m_sendBox->setPlainText(*options.sendText);
     if (options.hexSend)
-        form.CheckBox1->setChecked(true);
+        form.m_hexSendBox->setChecked(true);
     if (options.hexDisplay)
-        form.CheckBox2->setChecked(true);
+        form.m_hexDisplayBox->setChecked(true);
     if (options.statistics)
         form.statistics.setShown(true);
     if (options.timestamps)
@@ -50,7 +50,7 @@ void applyStartOptions(const StartOptions &options, MainWindow &form,
         for (const QString &group : options.joins)
             reach.join(group);
         if (!options.bindAddress.isEmpty()) {
-            form.locip->setText(options.bindAddress);
+            form.m_localAddressEdit->setText(options.bindAddress);
             reach.setBindLocal(true);
         }
     });
@@ -67,8 +67,8 @@ void applyStartOptions(const StartOptions &options, MainWindow &form,
     if (options.replyRules)
         form.failures.run([&] { form.autoReply.start(*options.replyRules); });
     if (options.listenPort) {
-        form.locprt->setText(QString::number(*options.listenPort));
-        form.Button1Click();
+        form.m_localPortEdit->setText(QString::number(*options.listenPort));
+        form.start();
     }
     if (options.repeatIntervalMs)
         form.failures.run(
