@@ -126,8 +126,8 @@ struct Figures
 Figures measure(CountedForm &form, bench::LoopbackSender &sender, std::uint16_t port,
                 const FloodCase &flood, bool &injectionFailed)
 {
-    form.CheckBox2->setChecked(flood.hex);
-    form.Button4Click();
+    form.hexDisplayBox->setChecked(flood.hex);
+    form.clearLogButton->click();
     const long handledBefore = form.shown;
     if (flood.senders > 0) {
         bench::SendOrder order;
@@ -144,7 +144,7 @@ Figures measure(CountedForm &form, bench::LoopbackSender &sender, std::uint16_t 
 
     std::atomic<int> answered{0};
     std::vector<Clock::time_point> clicked;
-    const auto connection = QObject::connect(form.Button5, &QPushButton::clicked, [&] {
+    const auto connection = QObject::connect(form.clearPeersButton, &QPushButton::clicked, [&] {
         clicked.push_back(Clock::now());
         ++answered;
     });
@@ -196,12 +196,13 @@ int main(int argc, char *argv[])
     CountedForm form;
     if (!QTest::qWaitForWindowExposed(&form))
         return 2;
-    form.locprt->setText(QStringLiteral("0"));
-    form.Button1Click();
-    if (!form.IdUDPServer1.Active())
+    form.localPortEdit->setText(QStringLiteral("0"));
+    form.startButton->click();
+    if (!form.features().endpoint.Active())
         return 2;
-    const std::uint16_t port = form.IdUDPServer1.boundPort();
-    const QPoint target = form.Button5->mapToGlobal(form.Button5->rect().center());
+    const std::uint16_t port = form.features().endpoint.boundPort();
+    const QPoint target =
+        form.clearPeersButton->mapToGlobal(form.clearPeersButton->rect().center());
     if (!xdotool({"mousemove", std::to_string(target.x()), std::to_string(target.y())})) {
         std::fprintf(stderr, "bench_click: xdotool did not run\n");
         return 2;

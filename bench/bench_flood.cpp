@@ -102,7 +102,7 @@ void resetPeakMemory()
 // to drain and closes it again.
 // With quiet set, prints nothing, and a flood counts as drained after
 // quietMs without a datagram once the sender is done.
-RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const char *name,
+RunResult run(CountedForm &form, bench::LoopbackSender &sender, long &shown, const char *name,
               const bench::SendOrder &orderTemplate, bool quiet = false, qint64 quietMs = 2000)
 {
     // Each report goes to stdout unless quiet.
@@ -116,15 +116,15 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
                                        : "unpaced",
            orderTemplate.seconds);
     resetPeakMemory();
-    form.statistics.reset();
-    form.locprt->setText(QStringLiteral("0"));
-    form.Button1->click();
-    const std::uint16_t port = form.IdUDPServer1.boundPort();
+    form.features().statistics.reset();
+    form.localPortEdit->setText(QStringLiteral("0"));
+    form.startButton->click();
+    const std::uint16_t port = form.features().endpoint.boundPort();
     if (port == 0) {
         std::printf("the endpoint did not open\n");
         std::exit(1);
     }
-    report("port %u, receive queue %d bytes\n", port, form.IdUDPServer1.receiveBufferSize());
+    report("port %u, receive queue %d bytes\n", port, form.features().endpoint.receiveBufferSize());
 
     RunResult result;
     shown = 0;
@@ -180,12 +180,12 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
 
     result.shown = shown;
     result.seconds = lastArrival / 1000.0;
-    form.Button6->click();
+    form.stopButton->click();
     form.showReceived();
-    result.accounted = form.statistics.figures().counters.datagramsAccounted();
+    result.accounted = form.features().statistics.figures().counters.datagramsAccounted();
     result.peakKiB = bench::statusKiB("VmHWM");
     if (!quiet) {
-        std::printf("%s\n", qPrintable(exitLine(form.statistics.figures())));
+        std::printf("%s\n", qPrintable(exitLine(form.features().statistics.figures())));
         std::printf("RSS (s:KiB):");
         for (std::size_t i = 0; i < samples.size(); ++i)
             if (samples.size() <= 24 || i % (samples.size() / 24 + 1) == 0
@@ -203,8 +203,8 @@ RunResult run(TForm1 &form, bench::LoopbackSender &sender, long &shown, const ch
         std::printf("RSS now %ld KiB, peak (VmHWM) %ld KiB\n", bench::statusKiB("VmRSS"),
                     result.peakKiB);
     }
-    form.Button4->click();
-    form.Button5->click();
+    form.clearLogButton->click();
+    form.clearPeersButton->click();
     QCoreApplication::processEvents();
     result.afterClearKiB = bench::statusKiB("VmRSS");
     report("RSS after both clears %ld KiB\n", result.afterClearKiB);
@@ -330,10 +330,10 @@ RatioOutcome ratioCase(CountedForm &form, bench::LoopbackSender &sender, const R
     constexpr qint64 QuietMs = 500;
     const long count = flood.perSecond > 0 ? long(double(flood.perSecond) * seconds) : 100000000;
     const bench::SendOrder order{0, count, flood.perSecond, seconds, flood.shape, flood.senders};
-    form.CheckBox2->setChecked(flood.form == PayloadForm::Hex);
-    form.hexDumpDisplay.setShown(flood.dump);
-    form.arrivalTimes.setShown(withOptions);
-    form.senders.setShown(withOptions);
+    form.hexDisplayBox->setChecked(flood.form == PayloadForm::Hex);
+    form.features().hexDumpDisplay.setShown(flood.dump);
+    form.features().arrivalTimes.setShown(withOptions);
+    form.features().senders.setShown(withOptions);
 
     std::vector<long> loopLost, lost;
     std::vector<double> loopRate, rate;
@@ -344,7 +344,7 @@ RatioOutcome ratioCase(CountedForm &form, bench::LoopbackSender &sender, const R
         loopLost.push_back(loop.sent - loop.read);
         loopRate.push_back(loop.seconds > 0 ? double(loop.read) / loop.seconds : 0);
         if (withOptions)
-            form.capture.start(capturePath);
+            form.features().capture.start(capturePath);
         const RunResult window = run(form, sender, form.shown, flood.name, order, true, QuietMs);
         lost.push_back(window.sent - window.shown);
         rate.push_back(window.seconds > 0 ? double(window.shown) / window.seconds : 0);
@@ -357,10 +357,10 @@ RatioOutcome ratioCase(CountedForm &form, bench::LoopbackSender &sender, const R
                     rate.back(), static_cast<long long>(window.worstStallMs),
                     long(window.accounted) == window.sent ? "" : ", counts DO NOT ADD UP");
     }
-    form.arrivalTimes.setShown(false);
-    form.senders.setShown(false);
-    form.hexDumpDisplay.setShown(false);
-    form.CheckBox2->setChecked(false);
+    form.features().arrivalTimes.setShown(false);
+    form.features().senders.setShown(false);
+    form.features().hexDumpDisplay.setShown(false);
+    form.hexDisplayBox->setChecked(false);
 
     RatioOutcome outcome;
     outcome.loopLost = medianOf(loopLost);
@@ -446,15 +446,15 @@ int main(int argc, char **argv)
     // The same with arrival times shown and every datagram captured.
     QTemporaryDir captureDir;
     const QString capture = captureDir.filePath(QStringLiteral("flood.pcap"));
-    form.arrivalTimes.setShown(true);
-    form.capture.start(capture);
+    form.features().arrivalTimes.setShown(true);
+    form.features().capture.start(capture);
     const RunResult pacedCaptured = run(form, sender, shown, "paced, times and capture on",
                                         {0, long(10000 * pacedSeconds), 10000, pacedSeconds + 2});
     met &= goal("paced, captured: none lost", pacedCaptured.sent == pacedCaptured.shown);
     met &= goal("paced, captured: every datagram in the file",
                 capturedRecords(capture) == pacedCaptured.sent);
     met &= boundedGoals(pacedCaptured, 250);
-    form.capture.start(capture);
+    form.features().capture.start(capture);
     const RunResult unpacedCaptured =
         run(form, sender, shown, "unpaced, times and capture on", {0, unpacedCount, 0, 120});
     const double capturedRate =
@@ -463,7 +463,7 @@ int main(int argc, char **argv)
     met &= goal("unpaced, captured: every datagram shown is in the file",
                 capturedRecords(capture) == unpacedCaptured.shown);
     met &= boundedGoals(unpacedCaptured, 250);
-    form.arrivalTimes.setShown(false);
+    form.features().arrivalTimes.setShown(false);
 
     struct Heavy
     {
@@ -477,11 +477,11 @@ int main(int argc, char **argv)
         {"short lines", bench::Shape::ShortLines, false},
     };
     for (const Heavy &heavy : heavies) {
-        form.CheckBox2->setChecked(heavy.hex);
+        form.hexDisplayBox->setChecked(heavy.hex);
         const bench::SendOrder order{0, 100000000, 0, heavySeconds, heavy.shape, 2};
         met &= boundedGoals(run(form, sender, shown, heavy.name, order), 250);
     }
-    form.CheckBox2->setChecked(false);
+    form.hexDisplayBox->setChecked(false);
 
     std::printf("\n%s\n", met ? "all goals met" : "goals MISSED");
     return met ? 0 : 1;

@@ -112,7 +112,7 @@ void pasteFromClipboard(QWidget *target)
 }
 
 // Milliseconds from a click on 发送 to the failure box, which it closes.
-qint64 sendUntilFailureBox(TForm1 &form)
+qint64 sendUntilFailureBox(CountedForm &form)
 {
     QElapsedTimer clock;
     qint64 shownAfter = -1;
@@ -126,47 +126,47 @@ qint64 sendUntilFailureBox(TForm1 &form)
     });
     watch.start(1);
     clock.start();
-    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    QTest::mouseClick(form.sendButton, Qt::LeftButton);
     return shownAfter < 0 ? clock.elapsed() : shownAfter;
 }
 
-void benchSendBox(TForm1 &form, const char *shape, QString (*make)(qsizetype), qsizetype size)
+void benchSendBox(CountedForm &form, const char *shape, QString (*make)(qsizetype), qsizetype size)
 {
     const QString text = make(size);
-    form.sndmemo->clear();
+    form.sendBox->clear();
     answerAndDraw(form);
     char what[96];
 
     QElapsedTimer clock;
     clock.start();
-    paste(form.sndmemo, text);
+    paste(form.sendBox, text);
     answerAndDraw(form);
     std::snprintf(what, sizeof what, "send box: paste %lld MB, %s",
                   static_cast<long long>(size / MB), shape);
     report(what, clock.elapsed(), true);
 
     clock.restart();
-    QTest::keyClick(form.sndmemo, Qt::Key_X);
+    QTest::keyClick(form.sendBox, Qt::Key_X);
     answerAndDraw(form);
     std::snprintf(what, sizeof what, "send box: one key more after %lld MB, %s",
                   static_cast<long long>(size / MB), shape);
     report(what, clock.elapsed(), true);
 
-    if (form.sndmemo->text().size() != text.size() + 1) {
+    if (form.sendBox->text().size() != text.size() + 1) {
         std::printf("send box lost text: %lld of %lld characters\n",
-                    static_cast<long long>(form.sndmemo->text().size()),
+                    static_cast<long long>(form.sendBox->text().size()),
                     static_cast<long long>(text.size() + 1));
         missedGoal = true;
     }
 
     clock.restart();
-    QTest::keyClick(form.sndmemo, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form.sndmemo, Qt::Key_Delete);
+    QTest::keyClick(form.sendBox, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.sendBox, Qt::Key_Delete);
     answerAndDraw(form);
     std::snprintf(what, sizeof what, "send box: select all and delete %lld MB, %s",
                   static_cast<long long>(size / MB), shape);
     report(what, clock.elapsed(), true);
-    paste(form.sndmemo, text);
+    paste(form.sendBox, text);
 }
 
 QString hexPairs(qsizetype size)
@@ -180,15 +180,15 @@ QString hexPairs(qsizetype size)
 // With the statistics shown, the work done a moment after the last edit:
 // the bytes the next send carries, and with 16进制发送 ticked where hex
 // reading stops and its mark.
-void benchHexStop(TForm1 &form, bool hex, const char *shape, QString (*make)(qsizetype),
+void benchHexStop(CountedForm &form, bool hex, const char *shape, QString (*make)(qsizetype),
                   qsizetype size)
 {
     auto *stop = form.findChild<HexReadStop *>();
     if (!stop)
         return;
-    form.statistics.setShown(true);
-    form.CheckBox1->setChecked(hex);
-    form.sndmemo->setPlainText(make(size));
+    form.features().statistics.setShown(true);
+    form.hexSendBox->setChecked(hex);
+    form.sendBox->setPlainText(make(size));
     answerAndDraw(form);
     // The longest turn of the event loop until it is worked out.
     qint64 longest = 0;
@@ -206,9 +206,9 @@ void benchHexStop(TForm1 &form, bool hex, const char *shape, QString (*make)(qsi
     std::snprintf(what, sizeof what, "send box: %s count, %lld MB %s, longest turn",
                   hex ? "hex stop and" : "text", static_cast<long long>(size / MB), shape);
     report(what, longest, true);
-    form.CheckBox1->setChecked(false);
-    form.statistics.setShown(false);
-    form.sndmemo->clear();
+    form.hexSendBox->setChecked(false);
+    form.features().statistics.setShown(false);
+    form.sendBox->clear();
 }
 
 qint64 residentMB()
@@ -238,7 +238,7 @@ void reportBox(const char *box, const char *step, qint64 ms)
 
 // A paste of 5 MB into a box, one key typed after it, and a blink of the
 // cursor (a repaint of the box).
-void benchBox(TForm1 &form, QWidget *box, const char *name)
+void benchBox(CountedForm &form, QWidget *box, const char *name)
 {
     QGuiApplication::clipboard()->setText(words(5 * MB));
     box->setFocus();
@@ -258,26 +258,27 @@ void benchBox(TForm1 &form, QWidget *box, const char *name)
     reportBox(name, "a cursor blink", clock.elapsed());
 }
 
-void benchBoxes(TForm1 &form)
+void benchBoxes(CountedForm &form)
 {
-    const std::pair<QWidget *, const char *> boxes[] = {{form.rip, "对方IP"},
-                                                        {form.rprt, "对方端口"},
-                                                        {form.locip, "本地IP"},
-                                                        {form.locprt, "本地端口"},
-                                                        {form.revmemo, "receive log"}};
+    const std::pair<QWidget *, const char *> boxes[] = {{form.peerAddressEdit, "对方IP"},
+                                                        {form.peerPortEdit, "对方端口"},
+                                                        {form.localAddressEdit, "本地IP"},
+                                                        {form.localPortEdit, "本地端口"},
+                                                        {form.receiveLog, "receive log"}};
     for (const auto &[box, name] : boxes)
         benchBox(form, box, name);
-    for (QLineEdit *edit : {form.rip, form.rprt, form.locip, form.locprt})
+    for (QLineEdit *edit :
+         {form.peerAddressEdit, form.peerPortEdit, form.localAddressEdit, form.localPortEdit})
         edit->clear();
-    form.revmemo->clear();
+    form.receiveLog->clear();
 }
 
 // Lays out a log of `count` lines of text in a box like the window's.
-qint64 layOutLog(TForm1 &form, const QString &line, int count)
+qint64 layOutLog(CountedForm &form, const QString &line, int count)
 {
     QPlainTextEdit box;
-    box.setFont(form.revmemo->font());
-    box.resize(form.revmemo->size());
+    box.setFont(form.receiveLog->font());
+    box.resize(form.receiveLog->size());
     box.show();
     QStringList lines;
     for (int i = 0; i < count; ++i)
@@ -325,11 +326,11 @@ qint64 longestWrite(QPlainTextEdit &box, bool styled)
 
 // The same batches in a box that lays out all it holds, each line with a
 // hanging indent.
-qint64 longestFullLayoutWrite(TForm1 &form)
+qint64 longestFullLayoutWrite(CountedForm &form)
 {
     QTextEdit box;
-    box.setFont(form.revmemo->font());
-    box.resize(form.revmemo->size());
+    box.setFont(form.receiveLog->font());
+    box.resize(form.receiveLog->size());
     box.show();
     QTextBlockFormat hanging;
     const qreal indent = box.fontMetrics().horizontalAdvance(LogLineFormat::ContinuationMark);
@@ -359,16 +360,16 @@ qint64 longestFullLayoutWrite(TForm1 &form)
 // What drawing the log's lines as it does costs under a flood of long text
 // datagrams: batches of 256 KB, against the plain box it replaced and a box
 // that lays out everything (block indents).
-void benchLogWrites(TForm1 &form)
+void benchLogWrites(CountedForm &form)
 {
     QPlainTextEdit plain;
-    plain.setFont(form.revmemo->font());
-    plain.resize(form.revmemo->size());
+    plain.setFont(form.receiveLog->font());
+    plain.resize(form.receiveLog->size());
     plain.show();
     report("log flood: 256 KB batch, plain box and text", longestWrite(plain, false), false);
     LogBox box;
-    box.setFont(form.revmemo->font());
-    box.resize(form.revmemo->size());
+    box.setFont(form.receiveLog->font());
+    box.resize(form.receiveLog->size());
     box.show();
     report("log flood: 256 KB batch, indents, marks", longestWrite(box, true), true, BoxGoalMs);
     report("log flood: 256 KB batch, full layout (QTextEdit)", longestFullLayoutWrite(form), false);
@@ -376,13 +377,13 @@ void benchLogWrites(TForm1 &form)
 
 // The first lines of every script the log may show, after the fonts were
 // loaded at start.
-void benchScripts(TForm1 &form)
+void benchScripts(CountedForm &form)
 {
     report("log: 50 lines of every script, after the warm-up",
            layOutLog(form, LogFonts::everyScript(1000).join(QString()), 50), false);
 }
 
-void benchMarks(TForm1 &form)
+void benchMarks(CountedForm &form)
 {
     // The largest datagram the log takes: one letter and 4095 combining marks.
     const QString received = u'a' + QString(4095, QChar(0x0301));
@@ -435,8 +436,8 @@ int main(int argc, char *argv[])
         benchHexStop(form, hex, "words", words, 5 * MB);
     }
 
-    form.rprt->setText(QStringLiteral("9"));
-    form.rip->setText(QStringLiteral("127.0.0.1"));
+    form.peerPortEdit->setText(QStringLiteral("9"));
+    form.peerAddressEdit->setText(QStringLiteral("127.0.0.1"));
     report("send 5 MB: until the failure box", sendUntilFailureBox(form), true);
 
     benchBoxes(form);

@@ -50,9 +50,9 @@ int main(int argc, char **argv)
     CountedForm form;
     long &shown = form.shown;
 
-    form.locprt->setText(QStringLiteral("0"));
-    form.Button1->click();
-    const std::uint16_t port = form.IdUDPServer1.boundPort();
+    form.localPortEdit->setText(QStringLiteral("0"));
+    form.startButton->click();
+    const std::uint16_t port = form.features().endpoint.boundPort();
     if (port == 0) {
         std::printf("the endpoint did not open\n");
         return 1;
@@ -86,13 +86,14 @@ int main(int argc, char **argv)
                 senderDoneAt = now;
         }
         if (open && now - phaseStart >= openMs) {
-            form.Button6->click();
+            form.stopButton->click();
             open = false;
             phaseStart = now;
         } else if (!open && now - phaseStart >= closedMs && senderDoneAt < 0) {
-            form.locprt->setText(QString::number(port));
-            form.Button1->click();
-            open = form.IdUDPServer1.Active() && form.IdUDPServer1.boundPort() == port;
+            form.localPortEdit->setText(QString::number(port));
+            form.startButton->click();
+            open =
+                form.features().endpoint.Active() && form.features().endpoint.boundPort() == port;
             if (open)
                 ++cycles;
             else
@@ -107,9 +108,9 @@ int main(int argc, char **argv)
     loop.exec();
     tick.stop();
 
-    form.Button6->click();
+    form.stopButton->click();
     form.showReceived();
-    const bool free = !form.IdUDPServer1.Active() && portIsFree(port);
+    const bool free = !form.features().endpoint.Active() && portIsFree(port);
 
     std::printf("restarts %ld (failed %ld)\n", cycles, failedStarts);
     std::printf("sent %ld, shown %ld (the rest arrived while stopped or overflowed the queue)\n",

@@ -10,7 +10,7 @@
 #include "ui/windowstart.h"
 #include "ui/application.h"
 #include "ui/messageboxes.h"
-#include "ui/udpmainu.h"
+#include "ui/mainwindow.h"
 
 #include "net/capturefile.h"
 
@@ -172,11 +172,11 @@ int answer(const CommandLine &commandLine)
 
 // The counts, once the endpoint is closed and every handled datagram shown.
 // A pcap stream on stdout leaves them to stderr.
-void printStatistics(TForm1 &form, std::FILE *stream)
+void printStatistics(MainWindow &form, std::FILE *stream)
 {
-    form.IdUDPServer1.setActive(false);
+    form.features().endpoint.setActive(false);
     form.showReceived();
-    print(exitLine(form.statistics.figures()) + u'\n', stream);
+    print(exitLine(form.features().statistics.figures()) + u'\n', stream);
     std::fflush(stream);
 }
 
@@ -213,15 +213,14 @@ int runWithWindow(int argc, char *argv[], const QStringList &arguments)
         return answer(*capture.problem);
     quitOnTerminationSignals();
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     try {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
     } catch (const std::exception &error) {
         // Without its endpoint the window cannot work: report and end.
         showErrorBox(QString::fromLocal8Bit(error.what()));
         return 1;
     }
-    Form1 = form.get();
     form->show();
     applyStartOptions(commandLine.options, *form, std::move(capture.file));
     // A signal may have come while a box was open at start.
@@ -233,7 +232,6 @@ int runWithWindow(int argc, char *argv[], const QStringList &arguments)
     if (commandLine.options.statistics)
         printStatistics(*form,
                         commandLine.options.captureFile == QStringLiteral("-") ? stderr : stdout);
-    Form1 = nullptr;
     return status;
 }
 

@@ -15,7 +15,6 @@ UdpEndpoint::UdpEndpoint(QObject *parent)
     setAnyFamilyLookup(net::systemLookupAnyFamily);
     m_server.setOnUDPRead([this](net::UdpServer &, const net::ReceivedDatagram &datagram) {
         emit received(datagram);
-        emit UDPRead(*this, datagram);
     });
     connect(&m_handOver, &QSocketNotifier::activated, this,
             [this] { m_server.runPendingHandOver(); });

@@ -13,11 +13,12 @@
 
 #include <string_view>
 
-// The UDP endpoint as the window sees it: a net::UdpServer together with its
+// The UDP endpoint as the program sees it: a net::UdpServer together with its
 // bridge into Qt's event loop. Whenever the loop runs (modal boxes' loops
-// included), waiting hand-overs are taken and each datagram is emitted, on
-// this object's thread, one at a time and in order of receipt: first to the
-// observers (received), then as UDPRead.
+// included), waiting hand-overs are taken and each datagram is emitted once
+// as received, on this object's thread, one at a time and in order of
+// receipt, to each consumer in the order it connected: the features, which
+// are built first, then the window or the run without one.
 class UdpEndpoint : public QObject
 {
     Q_OBJECT
@@ -71,7 +72,6 @@ signals:
     // The record and its payload are the endpoint's and are valid only while
     // the connected slots run; a slot must not close the endpoint.
     void received(const net::ReceivedDatagram &datagram);
-    void UDPRead(UdpEndpoint &sender, const net::ReceivedDatagram &datagram);
     // A datagram went out to destination; payload is valid while the slots run.
     void sent(std::string_view payload, const net::SocketAddress &destination);
     void closed();

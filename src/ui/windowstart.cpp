@@ -3,77 +3,34 @@
 
 #include "ui/windowstart.h"
 
+#include "core/startfeatures.h"
+#include "ui/mainwindow.h"
 #include "ui/sendbox.h"
-#include "ui/udpmainu.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-void applyStartOptions(const StartOptions &options, TForm1 &form,
+void applyStartOptions(const StartOptions &options, MainWindow &window,
                        std::unique_ptr<net::CaptureFile> captureFile)
 {
     if (options.destination) {
-        form.rip->setText(options.destination->host);
-        form.rprt->setText(QString::number(options.destination->port));
+        window.m_peerAddressEdit->setText(options.destination->host);
+        window.m_peerPortEdit->setText(QString::number(options.destination->port));
     }
     if (options.sendText)
-        form.sndmemo->setPlainText(*options.sendText);
+        window.m_sendBox->setPlainText(*options.sendText);
     if (options.hexSend)
-        form.CheckBox1->setChecked(true);
+        window.m_hexSendBox->setChecked(true);
     if (options.hexDisplay)
-        form.CheckBox2->setChecked(true);
-    if (options.statistics)
-        form.statistics.setShown(true);
-    if (options.timestamps)
-        form.arrivalTimes.setShown(true);
-    if (options.showSender)
-        form.senders.setShown(true);
-    if (options.showSent)
-        form.sentLines.setShown(true);
-    if (options.hexDump)
-        form.hexDumpDisplay.setShown(true);
-    if (!options.encoding.isEmpty())
-        form.encodingChoice.setEncoding(TextEncoding::named(options.encoding).value());
-    // The reach options before the endpoint opens; none of them fails here,
-    // the command line having checked them.
-    form.failures.run([&] {
-        NetworkOptions &reach = form.networkOptions;
-        if (options.ipv6)
-            reach.setIpv6(true);
-        if (options.broadcast)
-            reach.setBroadcast(true);
-        if (options.multicastHops)
-            reach.setMulticastHops(*options.multicastHops);
-        if (options.multicastLoop)
-            reach.setMulticastLoop(*options.multicastLoop);
-        for (const QString &group : options.joins)
-            reach.join(group);
-        if (!options.bindAddress.isEmpty()) {
-            form.locip->setText(options.bindAddress);
-            reach.setBindLocal(true);
-        }
-    });
-    // Capturing from before the endpoint opens, so that nothing is missed.
-    if (captureFile)
-        form.capture.start(std::move(captureFile));
-    else if (!options.captureFile.isEmpty())
-        form.failures.run([&] {
-            form.capture.start(options.captureFile == QStringLiteral("-")
-                                   ? QStringLiteral("/dev/stdout")
-                                   : options.captureFile);
-        });
-    // Answering from the first datagram on.
-    if (options.replyRules)
-        form.failures.run([&] { form.autoReply.start(*options.replyRules); });
+        window.m_hexDisplayBox->setChecked(true);
+    // 绑定本地IP binds what 本地IP holds.
+    if (!options.bindAddress.isEmpty())
+        window.m_localAddressEdit->setText(options.bindAddress);
+    startFeatures(options, window.m_features, std::move(captureFile));
     if (options.listenPort) {
-        form.locprt->setText(QString::number(*options.listenPort));
-        form.Button1Click();
+        window.m_localPortEdit->setText(QString::number(*options.listenPort));
+        window.start();
     }
-    if (options.repeatIntervalMs)
-        form.failures.run(
-            [&] { form.repeatSend.start(*options.repeatIntervalMs, options.repeatCount); });
-    if (!options.sendFile.isEmpty())
-        form.failures.run(
-            [&] { form.sendFile.start(options.sendFile, options.sendChunk, options.sendRate); });
+    startSends(options, window.m_features);
 }

@@ -9,12 +9,12 @@
 
 #include <memory>
 
-class TForm1;
+class MainWindow;
 
 // Puts the start options into the window's boxes and, for a listening port,
 // presses 启动 as a user would. A port that cannot be opened shows the usual
 // failure box and leaves the window as it was. The capture goes into
 // captureFile when given (opened for options.captureFile), else into a file
 // opened here.
-void applyStartOptions(const StartOptions &options, TForm1 &form,
+void applyStartOptions(const StartOptions &options, MainWindow &form,
                        std::unique_ptr<net::CaptureFile> captureFile = nullptr);

@@ -3,29 +3,41 @@
 
 #pragma once
 
-#include "ui/sendbox.h"
-#include "ui/udpmainu.h"
+#include "windowcontrols.h"
 
-#include <QCheckBox>
+#include "ui/mainwindow.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QListView>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTest>
 
 #include <memory>
 
-// A shown main window whose local-address query answers 127.0.0.1.
-inline std::unique_ptr<TForm1> makeForm()
+// A local-address query that answers 127.0.0.1.
+inline net::HostLookup loopbackAddressLookup()
 {
-    auto form = std::make_unique<TForm1>();
-    form->IdIPWatch1.setLookup([](const std::string &) {
-        return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}};
-    });
-    form->show();
-    return form;
+    return [](const std::string &) {
+        return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}, {}};
+    };
+}
+
+// The main window, shown, with its controls at hand; its local-address query
+// answers as lookup does.
+class TestWindow : public MainWindow, public WindowControls
+{
+public:
+    explicit TestWindow(net::HostLookup lookup = loopbackAddressLookup())
+        : WindowControls(static_cast<const QWidget &>(*this))
+    {
+        ipWatch().setLookup(std::move(lookup));
+        show();
+    }
+};
+
+// A shown main window whose local-address query answers 127.0.0.1.
+inline std::unique_ptr<TestWindow> makeForm()
+{
+    return std::make_unique<TestWindow>();
 }
 
 inline void click(QPushButton *button)
@@ -39,25 +51,25 @@ inline void setText(QLineEdit *edit, const QString &text)
 }
 
 // Puts text on the clipboard and pastes it into the send box, as Ctrl+V does.
-inline void pasteIntoSendBox(TForm1 &form, const QString &text)
+inline void pasteIntoSendBox(TestWindow &form, const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
-    QTest::keyClick(form.sndmemo, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(form.sendBox, Qt::Key_V, Qt::ControlModifier);
 }
 
-inline QStringList peerEntries(const TForm1 &form)
+inline QStringList peerEntries(const TestWindow &form)
 {
     QStringList entries;
-    const QAbstractItemModel *model = form.ListBox1->model();
+    const QAbstractItemModel *model = form.peerList->model();
     for (int row = 0; row < model->rowCount(); ++row)
         entries << model->index(row, 0).data().toString();
     return entries;
 }
 
 // 启动 on a port of the system's choosing; the port, 0 when it did not open.
-inline std::uint16_t startOnSystemPort(TForm1 &form)
+inline std::uint16_t startOnSystemPort(TestWindow &form)
 {
-    setText(form.locprt, QStringLiteral("0"));
-    click(form.Button1);
-    return form.IdUDPServer1.Active() ? form.IdUDPServer1.boundPort() : 0;
+    setText(form.localPortEdit, QStringLiteral("0"));
+    click(form.startButton);
+    return form.features().endpoint.Active() ? form.features().endpoint.boundPort() : 0;
 }

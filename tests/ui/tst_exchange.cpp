@@ -6,6 +6,7 @@
 #include "formfixture.h"
 #include "loopback.h"
 
+#include "core/hexcodec.h"
 #include "ui/unencodablemarks.h"
 
 #include <QMenu>
@@ -156,18 +157,18 @@ private:
     QString logText()
     {
         m_form->showReceived();
-        return m_form->revmemo->toPlainText();
+        return m_form->receiveLog->toPlainText();
     }
 
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TestWindow> m_form;
     std::uint16_t m_port = 0;
 };
 
 void TestExchange::sendFromWindow(const QString &host, const QString &port)
 {
-    setText(m_form->rip, host);
-    setText(m_form->rprt, port);
-    click(m_form->Button3);
+    setText(m_form->peerAddressEdit, host);
+    setText(m_form->peerPortEdit, port);
+    click(m_form->sendButton);
 }
 
 void TestExchange::sendsSendBoxAsOneDatagram_data()
@@ -187,7 +188,7 @@ void TestExchange::sendsSendBoxAsOneDatagram()
     LoopbackPeer peer;
     BoxWatcher boxes;
     pasteIntoSendBox(*m_form, pasted);
-    m_form->CheckBox1->setChecked(asHex);
+    m_form->hexSendBox->setChecked(asHex);
     sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
     QVERIFY(boxes.seen.isEmpty());
 
@@ -199,7 +200,7 @@ void TestExchange::sendsSendBoxAsOneDatagram()
     QString kept = pasted;
     kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QCOMPARE(m_form->sndmemo->text(), kept);
+    QCOMPARE(m_form->sendBox->text(), kept);
     QCOMPARE(peerEntries(*m_form), QStringList());
     QCOMPARE(logText(), QStringLiteral("\n"));
 }
@@ -234,16 +235,16 @@ void TestExchange::sendsExactBytesInEachEncoding()
     QFETCH(bool, asHex);
     QFETCH(QByteArray, expected);
     QFETCH(bool, refused);
-    m_form->encodingChoice.setEncoding(TextEncoding::named(encoding).value());
+    m_form->features().encodingChoice.setEncoding(TextEncoding::named(encoding).value());
     LoopbackPeer peer;
     BoxWatcher boxes;
     pasteIntoSendBox(*m_form, pasted);
-    m_form->CheckBox1->setChecked(asHex);
+    m_form->hexSendBox->setChecked(asHex);
     sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
     if (refused) {
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
-        QCOMPARE(m_form->IdUDPServer1.counters().sent, std::uint64_t(0));
+        QCOMPARE(m_form->features().endpoint.counters().sent, std::uint64_t(0));
         QVERIFY(m_form->unencodableMarks->marked());
         QVERIFY(!peer.receive(std::chrono::milliseconds(0)));
         return;
@@ -259,62 +260,62 @@ void TestExchange::sendsExactBytesInEachEncoding()
 // beside any other extra selection of the box.
 void TestExchange::unencodableSendIsRefusedAndMarked()
 {
-    m_form->encodingChoice.setEncoding(TextEncoding::named(u"ISO-8859-1"_s).value());
+    m_form->features().encodingChoice.setEncoding(TextEncoding::named(u"ISO-8859-1"_s).value());
     LoopbackPeer peer;
-    m_form->sndmemo->setPlainText(u"a中\nb文"_s);
+    m_form->sendBox->setPlainText(u"a中\nb文"_s);
     QTextEdit::ExtraSelection other;
-    other.cursor = QTextCursor(m_form->sndmemo->document());
+    other.cursor = QTextCursor(m_form->sendBox->document());
     other.cursor.setPosition(0);
     other.cursor.setPosition(1, QTextCursor::KeepAnchor);
     other.format.setForeground(Qt::gray);
-    m_form->sndmemo->setExtraSelections({other});
+    m_form->sendBox->setExtraSelections({other});
     BoxWatcher boxes;
     sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
 
     QStringList marked;
-    for (const QTextEdit::ExtraSelection &selection : m_form->sndmemo->extraSelections())
+    for (const QTextEdit::ExtraSelection &selection : m_form->sendBox->extraSelections())
         marked << selection.cursor.selectedText();
     QCOMPARE(marked, QStringList({u"a"_s, u"中"_s, u"文"_s}));
-    QCOMPARE(m_form->sndmemo->extraSelections()[1].format.underlineStyle(),
+    QCOMPARE(m_form->sendBox->extraSelections()[1].format.underlineStyle(),
              QTextCharFormat::WaveUnderline);
 
     // An edit clears them; others stay.
-    QTest::keyClick(m_form->sndmemo, Qt::Key_X);
-    QCOMPARE(m_form->sndmemo->extraSelections().size(), 1);
+    QTest::keyClick(m_form->sendBox, Qt::Key_X);
+    QCOMPARE(m_form->sendBox->extraSelections().size(), 1);
     QVERIFY(!m_form->unencodableMarks->marked());
     QVERIFY(!peer.receive(std::chrono::milliseconds(0)));
 }
 
 void TestExchange::repeatBeatFailsOnUnencodableText()
 {
-    m_form->encodingChoice.setEncoding(TextEncoding::named(u"Shift_JIS"_s).value());
+    m_form->features().encodingChoice.setEncoding(TextEncoding::named(u"Shift_JIS"_s).value());
     LoopbackPeer peer;
-    m_form->sndmemo->setPlainText(u"\u00A5100"_s);
-    setText(m_form->rip, QStringLiteral("127.0.0.1"));
-    setText(m_form->rprt, QString::number(peer.port()));
+    m_form->sendBox->setPlainText(u"\u00A5100"_s);
+    setText(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+    setText(m_form->peerPortEdit, QString::number(peer.port()));
     BoxWatcher boxes;
-    m_form->repeatSend.start(10, 3);
+    m_form->features().repeatSend.start(10, 3);
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
-    QVERIFY(!m_form->repeatSend.active());
+    QVERIFY(!m_form->features().repeatSend.active());
     QVERIFY(m_form->unencodableMarks->marked());
-    QCOMPARE(m_form->IdUDPServer1.counters().sent, std::uint64_t(0));
+    QCOMPARE(m_form->features().endpoint.counters().sent, std::uint64_t(0));
     QVERIFY(!peer.receive(std::chrono::milliseconds(50)));
 }
 
 // The box keeps long text in pieces; a mark still lands on its character.
 void TestExchange::marksFindTheirCharactersAcrossPieces()
 {
-    m_form->encodingChoice.setEncoding(TextEncoding::named(u"ISO-8859-1"_s).value());
+    m_form->features().encodingChoice.setEncoding(TextEncoding::named(u"ISO-8859-1"_s).value());
     const QString text = QString(5000, u'a') + u"\n"_s + QString(5000, u'b') + u"中"_s;
-    m_form->sndmemo->setPlainText(text);
-    QVERIFY(m_form->sndmemo->document()->blockCount() > 2);
+    m_form->sendBox->setPlainText(text);
+    QVERIFY(m_form->sendBox->document()->blockCount() > 2);
     BoxWatcher boxes;
     sendFromWindow(QStringLiteral("127.0.0.1"), QStringLiteral("9"));
     QCOMPARE(boxes.seen.size(), 1);
-    const QList<QTextEdit::ExtraSelection> marks = m_form->sndmemo->extraSelections();
+    const QList<QTextEdit::ExtraSelection> marks = m_form->sendBox->extraSelections();
     QCOMPARE(marks.size(), 1);
     QCOMPARE(marks[0].cursor.selectedText(), u"中"_s);
 }
@@ -322,8 +323,8 @@ void TestExchange::marksFindTheirCharactersAcrossPieces()
 void TestExchange::encodingFromEitherMenu()
 {
     for (const auto &[host, owner] :
-         {std::pair<MenuHost, QWidget *>{MenuHost::SendBox, m_form->sndmemo},
-          {MenuHost::ReceiveLog, m_form->revmemo}}) {
+         {std::pair<MenuHost, QWidget *>{MenuHost::SendBox, m_form->sendBox},
+          {MenuHost::ReceiveLog, m_form->receiveLog}}) {
         std::unique_ptr<QMenu> menu(m_form->makeMenu(host, owner));
         QAction *submenu = actionNamed(*menu, QStringLiteral("文本编码"));
         QVERIFY(submenu && submenu->menu());
@@ -335,10 +336,10 @@ void TestExchange::encodingFromEitherMenu()
                 checked << choice->text();
         }
         QCOMPARE(offered, EncodingChoice::offered());
-        QCOMPARE(checked, QStringList{m_form->encodingChoice.encoding().name()});
+        QCOMPARE(checked, QStringList{m_form->features().encodingChoice.encoding().name()});
         const QString next = host == MenuHost::SendBox ? u"GB18030"_s : u"Big5"_s;
         actionNamed(*submenu->menu(), next)->trigger();
-        QCOMPARE(m_form->encodingChoice.encoding().name(), next);
+        QCOMPARE(m_form->features().encodingChoice.encoding().name(), next);
     }
     LoopbackPeer peer;
     QVERIFY(peer.sendTo(m_port, "\xA4\xA4"));
@@ -351,7 +352,7 @@ void TestExchange::hugePasteFailsAtOnce()
     BoxWatcher boxes;
     const QString huge(1024 * 1024, QLatin1Char('x'));
     pasteIntoSendBox(*m_form, huge);
-    QCOMPARE(m_form->sndmemo->text().size(), huge.size());
+    QCOMPARE(m_form->sendBox->text().size(), huge.size());
     sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
@@ -385,7 +386,7 @@ void TestExchange::destinationForms()
         .replace(QStringLiteral("%2"), QString::number(target, 16))
         .replace(QStringLiteral("%3"), QString::number(int(target) + 65536));
     BoxWatcher boxes;
-    m_form->sndmemo->setPlainText(QStringLiteral("x"));
+    m_form->sendBox->setPlainText(QStringLiteral("x"));
     sendFromWindow(host, portText);
     QVERIFY(boxes.seen.isEmpty());
     const auto got = peer.receive();
@@ -406,59 +407,59 @@ void TestExchange::unreadablePortFailsBeforeOpening_data()
 void TestExchange::unreadablePortFailsBeforeOpening()
 {
     QFETCH(QString, port);
-    click(m_form->Button6);
+    click(m_form->stopButton);
     const QString sendBox = QStringLiteral("unchanged");
-    m_form->sndmemo->setPlainText(sendBox);
+    m_form->sendBox->setPlainText(sendBox);
     BoxWatcher boxes;
     sendFromWindow(QStringLiteral("127.0.0.1"), port);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
-    QVERIFY(!m_form->IdUDPServer1.Active());
-    QCOMPARE(m_form->sndmemo->text(), sendBox);
-    QCOMPARE(m_form->rprt->text(), port);
+    QVERIFY(!m_form->features().endpoint.Active());
+    QCOMPARE(m_form->sendBox->text(), sendBox);
+    QCOMPARE(m_form->peerPortEdit->text(), port);
 }
 
 void TestExchange::largestDatagramGoesOutAndOneMoreFails()
 {
     LoopbackPeer peer;
     BoxWatcher boxes;
-    m_form->sndmemo->setPlainText(QString(65507, QLatin1Char('a')));
+    m_form->sendBox->setPlainText(QString(65507, QLatin1Char('a')));
     sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
     QVERIFY(boxes.seen.isEmpty());
     const auto got = peer.receive();
     QVERIFY(got);
     QCOMPARE(got->data.size(), std::size_t(65507));
 
-    m_form->sndmemo->setPlainText(QString(65508, QLatin1Char('a')));
-    click(m_form->Button3);
+    m_form->sendBox->setPlainText(QString(65508, QLatin1Char('a')));
+    click(m_form->sendButton);
     QCOMPARE(boxes.seen.size(), 1);
-    QVERIFY(m_form->IdUDPServer1.Active());
+    QVERIFY(m_form->features().endpoint.Active());
     QVERIFY(!peer.receive(std::chrono::milliseconds(100)));
 }
 
 void TestExchange::sendBeforeStartOpensSystemPortAndGetsReply()
 {
     m_form = makeForm(); // never started
-    QVERIFY(!m_form->IdUDPServer1.Active());
+    QVERIFY(!m_form->features().endpoint.Active());
     LoopbackPeer peer;
-    m_form->sndmemo->setPlainText(QStringLiteral("ping"));
+    m_form->sendBox->setPlainText(QStringLiteral("ping"));
     sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
-    QVERIFY(m_form->IdUDPServer1.Active());
-    QCOMPARE(m_form->locprt->text(), QStringLiteral("8000"));
-    QVERIFY(m_form->locprt->isEnabled() && m_form->locip->isEnabled());
+    QVERIFY(m_form->features().endpoint.Active());
+    QCOMPARE(m_form->localPortEdit->text(), QStringLiteral("8000"));
+    QVERIFY(m_form->localPortEdit->isEnabled() && m_form->localAddressEdit->isEnabled());
 
     const auto got = peer.receive();
     QVERIFY(got);
-    QCOMPARE(got->port, m_form->IdUDPServer1.boundPort());
+    QCOMPARE(got->port, m_form->features().endpoint.boundPort());
     QVERIFY(peer.sendTo(got->port, "pong"));
     QTRY_VERIFY(logText().contains(QStringLiteral("pong")));
 
     // Start finds it open: it stays on the port the send got, and locks the boxes.
     BoxWatcher boxes;
-    click(m_form->Button1);
+    click(m_form->startButton);
     QVERIFY(boxes.seen.isEmpty());
-    QCOMPARE(m_form->IdUDPServer1.boundPort(), got->port);
-    QVERIFY(!m_form->locprt->isEnabled() && !m_form->locip->isEnabled());
+    QCOMPARE(m_form->features().endpoint.boundPort(), got->port);
+    QVERIFY(!m_form->localPortEdit->isEnabled() && !m_form->localAddressEdit->isEnabled());
 }
 
 void TestExchange::showsPayloadAndSender_data()
@@ -489,7 +490,7 @@ void TestExchange::showsPayloadAndSender()
     QFETCH(QByteArray, payload);
     QFETCH(bool, asHex);
     QFETCH(QString, shown);
-    m_form->CheckBox2->setChecked(asHex);
+    m_form->hexDisplayBox->setChecked(asHex);
     LoopbackPeer peer;
     QVERIFY(peer.sendTo(m_port, std::string_view(payload.constData(), payload.size())));
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
@@ -520,7 +521,7 @@ void TestExchange::showsPayloadInEncoding()
     QFETCH(QByteArray, payload);
     QFETCH(QString, encoding);
     QFETCH(QString, shown);
-    m_form->encodingChoice.setEncoding(TextEncoding::named(encoding).value());
+    m_form->features().encodingChoice.setEncoding(TextEncoding::named(encoding).value());
     LoopbackPeer peer;
     QVERIFY(peer.sendTo(m_port, std::string_view(payload.constData(), payload.size())));
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
@@ -536,7 +537,7 @@ void TestExchange::logLinesRunLeftToRight()
     QVERIFY(peer.sendTo(m_port, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 127.0.0.1:9999"));
     QTRY_COMPARE(peerEntries(*m_form).size(), 2);
     logText();
-    const QTextDocument *log = m_form->revmemo->document();
+    const QTextDocument *log = m_form->receiveLog->document();
     const QTextLayout *plain = log->findBlockByNumber(1).layout();
     const QTextLayout *hebrew = log->findBlockByNumber(2).layout();
     QCOMPARE(hebrew->textOption().textDirection(), Qt::LeftToRight);
@@ -558,16 +559,16 @@ void TestExchange::logLineRule()
     LoopbackPeer peer;
     peer.sendTo(m_port, "first");
     QTRY_VERIFY(logText().contains(QStringLiteral("first")));
-    QCOMPARE(m_form->revmemo->document()->findBlockByNumber(1).text(), QStringLiteral("first"));
+    QCOMPARE(m_form->receiveLog->document()->findBlockByNumber(1).text(), QStringLiteral("first"));
 
-    click(m_form->Button4);
-    QCOMPARE(m_form->revmemo->toPlainText(), QString());
+    click(m_form->clearLogButton);
+    QCOMPARE(m_form->receiveLog->toPlainText(), QString());
     peer.sendTo(m_port, "after clear");
     QTRY_COMPARE(logText(), QStringLiteral("after clear\n"));
 
     // Text the user typed at the end is followed by a line break first.
-    m_form->revmemo->moveCursor(QTextCursor::End);
-    QTest::keyClicks(m_form->revmemo, QStringLiteral("typed"));
+    m_form->receiveLog->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_form->receiveLog, QStringLiteral("typed"));
     peer.sendTo(m_port, "next");
     QTRY_COMPARE(logText(), QStringLiteral("after clear\ntyped\nnext"));
     peer.sendTo(m_port, "last");
@@ -579,7 +580,7 @@ void TestExchange::hexTickCountsPerDatagram()
     LoopbackPeer peer;
     peer.sendTo(m_port, "AB");
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
-    m_form->CheckBox2->setChecked(true);
+    m_form->hexDisplayBox->setChecked(true);
     peer.sendTo(m_port, "AB");
     QTRY_COMPARE(peerEntries(*m_form).size(), 2);
     QCOMPARE(logText(), QStringLiteral("\nAB\n41 42 \n"));
@@ -601,10 +602,10 @@ void TestExchange::logAndListSurviveStopAndStart()
     LoopbackPeer peer;
     peer.sendTo(m_port, "kept");
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
-    click(m_form->Button6);
+    click(m_form->stopButton);
     peer.sendTo(m_port, "while closed");
-    setText(m_form->locprt, QString::number(m_port));
-    click(m_form->Button1);
+    setText(m_form->localPortEdit, QString::number(m_port));
+    click(m_form->startButton);
     peer.sendTo(m_port, "reopened");
     QTRY_COMPARE(peerEntries(*m_form).size(), 2);
     QCOMPARE(logText(), QStringLiteral("\nkept\nreopened\n"));
@@ -620,23 +621,23 @@ void TestExchange::pickingSenderFillsDestinationOnly()
     QTRY_COMPARE(peerEntries(*m_form).size(), 2);
 
     // The program's own changes to the list never count as a pick.
-    QCOMPARE(m_form->rip->text(), QString());
-    QCOMPARE(m_form->rprt->text(), QStringLiteral("8000"));
+    QCOMPARE(m_form->peerAddressEdit->text(), QString());
+    QCOMPARE(m_form->peerPortEdit->text(), QStringLiteral("8000"));
 
-    const QRect row = m_form->ListBox1->visualRect(m_form->ListBox1->model()->index(1, 0));
-    QTest::mouseClick(m_form->ListBox1->viewport(), Qt::LeftButton, {}, row.center());
-    QCOMPARE(m_form->rip->text(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(m_form->rprt->text(), QString::number(second.port()));
+    const QRect row = m_form->peerList->visualRect(m_form->peerList->model()->index(1, 0));
+    QTest::mouseClick(m_form->peerList->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(m_form->peerAddressEdit->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_form->peerPortEdit->text(), QString::number(second.port()));
 
-    QTest::keyClick(m_form->ListBox1, Qt::Key_Up);
-    QCOMPARE(m_form->rprt->text(), QString::number(first.port()));
+    QTest::keyClick(m_form->peerList, Qt::Key_Up);
+    QCOMPARE(m_form->peerPortEdit->text(), QString::number(first.port()));
     QVERIFY(!first.receive(std::chrono::milliseconds(50)));
 
     // After the list is cleared the destination stays.
-    click(m_form->Button5);
+    click(m_form->clearPeersButton);
     QCOMPARE(peerEntries(*m_form), QStringList());
-    QCOMPARE(m_form->rprt->text(), QString::number(first.port()));
-    QVERIFY(m_form->ListBox1->selectionModel()->selectedRows().isEmpty());
+    QCOMPARE(m_form->peerPortEdit->text(), QString::number(first.port()));
+    QVERIFY(m_form->peerList->selectionModel()->selectedRows().isEmpty());
 }
 
 void TestExchange::clearButtons()
@@ -644,31 +645,31 @@ void TestExchange::clearButtons()
     LoopbackPeer peer;
     peer.sendTo(m_port, "x");
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
-    setText(m_form->rip, QStringLiteral("10.0.0.5"));
-    click(m_form->Button4);
+    setText(m_form->peerAddressEdit, QStringLiteral("10.0.0.5"));
+    click(m_form->clearLogButton);
     QCOMPARE(logText(), QString());
     QCOMPARE(peerEntries(*m_form).size(), 1);
-    click(m_form->Button5);
+    click(m_form->clearPeersButton);
     QCOMPARE(peerEntries(*m_form).size(), 0);
-    QCOMPARE(m_form->rip->text(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(m_form->peerAddressEdit->text(), QStringLiteral("10.0.0.5"));
 }
 
 void TestExchange::twoWindowsTalk()
 {
     auto other = makeForm();
-    setText(other->locprt, QStringLiteral("0"));
-    click(other->Button1);
-    const std::uint16_t otherPort = other->IdUDPServer1.boundPort();
+    setText(other->localPortEdit, QStringLiteral("0"));
+    click(other->startButton);
+    const std::uint16_t otherPort = other->features().endpoint.boundPort();
 
-    m_form->sndmemo->setPlainText(QStringLiteral("hello B"));
+    m_form->sendBox->setPlainText(QStringLiteral("hello B"));
     sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(otherPort));
     QTRY_COMPARE(peerEntries(*other).size(), 1);
     QCOMPARE(peerEntries(*other)[0], QStringLiteral("127.0.0.1:%1").arg(m_port));
 
-    const QRect row = other->ListBox1->visualRect(other->ListBox1->model()->index(0, 0));
-    QTest::mouseClick(other->ListBox1->viewport(), Qt::LeftButton, {}, row.center());
-    other->sndmemo->setPlainText(QStringLiteral("hello A"));
-    click(other->Button3);
+    const QRect row = other->peerList->visualRect(other->peerList->model()->index(0, 0));
+    QTest::mouseClick(other->peerList->viewport(), Qt::LeftButton, {}, row.center());
+    other->sendBox->setPlainText(QStringLiteral("hello A"));
+    click(other->sendButton);
 
     QTRY_COMPARE(peerEntries(*m_form).size(), 1);
     QCOMPARE(peerEntries(*m_form)[0], QStringLiteral("127.0.0.1:%1").arg(otherPort));
@@ -686,14 +687,14 @@ void TestExchange::randomBinaryDatagramsAreAllShown()
         std::string payload(std::size_t(size(random)), '\0');
         for (char &b : payload)
             b = char(byte(random));
-        m_form->CheckBox2->setChecked(i % 2 == 1);
+        m_form->hexDisplayBox->setChecked(i % 2 == 1);
         QVERIFY(peer.sendTo(m_port, payload));
         // A few at a time, so that the socket's queue never overflows.
         if (i % 20 == 19)
             QTRY_COMPARE(peerEntries(*m_form).size(), i + 1);
     }
     QTRY_COMPARE(peerEntries(*m_form).size(), count);
-    QVERIFY(m_form->revmemo->document()->blockCount() > count);
+    QVERIFY(m_form->receiveLog->document()->blockCount() > count);
 }
 
 TAMSEL_WINDOW_TEST_MAIN(TestExchange)

@@ -41,7 +41,7 @@ namespace {
 using Geometries = QList<std::pair<QString, QRect>>;
 
 // Where every control sits within the window.
-Geometries controlGeometries(const TForm1 &form)
+Geometries controlGeometries(const TestWindow &form)
 {
     Geometries all;
     for (const QWidget *child : form.findChildren<QWidget *>()) {
@@ -71,13 +71,13 @@ QAction *actionNamed(const QMenu &menu, const QString &text)
 }
 
 // Runs what a menu entry does, under the window's failure rule, as the menu does.
-void runAsMenuEntry(TForm1 &form, const std::function<void()> &action)
+void runAsMenuEntry(TestWindow &form, const std::function<void()> &action)
 {
-    form.failures.run(action);
+    form.features().failures.run(action);
 }
 
 // Picks 定时发送… from the send box's menu and answers its dialog with texts.
-void askToRepeat(TForm1 &form, const QString &interval, const QString &count)
+void askToRepeat(TestWindow &form, const QString &interval, const QString &count)
 {
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<NumbersDialog *>(QApplication::activeModalWidget());
@@ -99,32 +99,32 @@ std::optional<Received> receiveWhileRunning(const LoopbackPeer &peer)
 }
 
 // Shows what was handled so far and waits until the log holds text.
-bool logShows(TForm1 &form, const QString &text)
+bool logShows(TestWindow &form, const QString &text)
 {
     return QTest::qWaitFor(
         [&] {
             form.showReceived();
-            return form.revmemo->toPlainText().contains(text);
+            return form.receiveLog->toPlainText().contains(text);
         },
         5000);
 }
 
 // Waits until the window has handled and shown lines datagrams: the counts
 // run ahead of the window, as the listener counts before it hands over.
-bool shownLines(TForm1 &form, qint64 lines)
+bool shownLines(TestWindow &form, qint64 lines)
 {
     return QTest::qWaitFor(
         [&] {
             form.showReceived();
-            return form.statistics.figures().shownLines >= lines;
+            return form.features().statistics.figures().shownLines >= lines;
         },
         5000);
 }
 
 // The log's entries as lines, arrival stamps at the start of a line as "T ".
-QStringList logLines(const TForm1 &form)
+QStringList logLines(const TestWindow &form)
 {
-    QStringList lines = form.revmemo->toPlainText().split(u'\n');
+    QStringList lines = form.receiveLog->toPlainText().split(u'\n');
     if (!lines.isEmpty() && lines.first().isEmpty())
         lines.removeFirst();
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -231,15 +231,15 @@ private slots:
     void everythingIsOffAtStart()
     {
         auto fresh = makeForm();
-        QVERIFY(!fresh->statistics.shown());
-        QVERIFY(!fresh->arrivalTimes.shown());
-        QVERIFY(!fresh->repeatSend.active());
-        QVERIFY(!fresh->capture.active());
-        QVERIFY(!fresh->autoReply.active());
-        QVERIFY(!fresh->sendFile.active());
-        QVERIFY(!fresh->senders.shown());
-        QVERIFY(!fresh->sentLines.shown());
-        QVERIFY(!fresh->hexDumpDisplay.shown());
+        QVERIFY(!fresh->features().statistics.shown());
+        QVERIFY(!fresh->features().arrivalTimes.shown());
+        QVERIFY(!fresh->features().repeatSend.active());
+        QVERIFY(!fresh->features().capture.active());
+        QVERIFY(!fresh->features().autoReply.active());
+        QVERIFY(!fresh->features().sendFile.active());
+        QVERIFY(!fresh->features().senders.shown());
+        QVERIFY(!fresh->features().sentLines.shown());
+        QVERIFY(!fresh->features().hexDumpDisplay.shown());
         QCOMPARE(fresh->size(), QSize(688, 446));
     }
 
@@ -247,14 +247,14 @@ private slots:
     {
         const QSize before = m_form->size();
         const Geometries geometries = controlGeometries(*m_form);
-        m_form->statistics.setShown(true);
+        m_form->features().statistics.setShown(true);
         QTRY_COMPARE(m_form->size(), before + QSize(0, StatisticsStrip::Height));
         QTRY_COMPARE(controlGeometries(*m_form), geometries);
         QVERIFY(m_form->statisticsStrip->isVisible());
         QCOMPARE(m_form->statisticsStrip->geometry().top(),
-                 m_form->Panel1->geometry().bottom() + 1);
+                 m_form->bottomPanel->geometry().bottom() + 1);
 
-        m_form->statistics.setShown(false);
+        m_form->features().statistics.setShown(false);
         QTRY_COMPARE(m_form->size(), before);
         QTRY_COMPARE(controlGeometries(*m_form), geometries);
     }
@@ -273,7 +273,7 @@ private slots:
             QVERIFY2(texts.contains(ours), qPrintable(ours));
 
         actionNamed(*menu, QStringLiteral("显示统计"))->trigger();
-        QVERIFY(m_form->statistics.shown());
+        QVERIFY(m_form->features().statistics.shown());
         std::unique_ptr<QMenu> again(m_form->makeMenu(MenuHost::ReceiveLog));
         QVERIFY(actionNamed(*again, QStringLiteral("显示统计"))->isChecked());
 
@@ -315,11 +315,11 @@ private slots:
         QCOMPARE(textsSeen.size(), 2);
         QCOMPARE(textsSeen.at(1), QStringLiteral("{"));
         QCOMPARE(boxes.seen.size(), 1);
-        QVERIFY(m_form->autoReply.active());
+        QVERIFY(m_form->features().autoReply.active());
 
         LoopbackPeer peer;
         QVERIFY(peer.sendTo(m_port, "mirror"));
-        QTRY_COMPARE(m_form->statistics.figures().counters.sent, 1u);
+        QTRY_COMPARE(m_form->features().statistics.figures().counters.sent, 1u);
         const std::optional<Received> got = peer.receive();
         QVERIFY(got);
         QCOMPARE(got->data, std::string("mirror"));
@@ -333,16 +333,16 @@ private slots:
             QVERIFY(peer.sendTo(m_port, "datagram"));
         QVERIFY(peer.sendTo(m_port, ""));
         QVERIFY(peer.sendTo(m_port, std::string(9000, 'x')));
-        QTRY_COMPARE(m_form->statistics.figures().counters.datagramsAccounted(), 22u);
+        QTRY_COMPARE(m_form->features().statistics.figures().counters.datagramsAccounted(), 22u);
         QVERIFY(shownLines(*m_form, 20));
 
-        setText(m_form->rip, QStringLiteral("127.0.0.1"));
-        setText(m_form->rprt, QString::number(peer.port()));
-        m_form->sndmemo->setPlainText(QStringLiteral("abc"));
-        click(m_form->Button3);
+        setText(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        m_form->sendBox->setPlainText(QStringLiteral("abc"));
+        click(m_form->sendButton);
         QVERIFY(peer.receive());
 
-        const Statistics::Figures figures = m_form->statistics.figures();
+        const Statistics::Figures figures = m_form->features().statistics.figures();
         QCOMPARE(figures.counters.received, 20u);
         QCOMPARE(figures.counters.receivedBytes, 160u);
         QCOMPARE(figures.counters.ignoredEmpty, 1u);
@@ -355,22 +355,23 @@ private slots:
                                 "dropped_long=1 ignored_empty=1 receive_errors=0 sent=1 "
                                 "sent_bytes=3 send_failures=0 dropped_closing=0"));
 
-        m_form->statistics.setShown(true);
+        m_form->features().statistics.setShown(true);
         QTRY_VERIFY(m_form->statisticsStrip->receivedLabel()->text().startsWith(
             QStringLiteral("接收 20 包 160 字节")));
         click(m_form->statisticsStrip->resetButton());
-        QCOMPARE(m_form->statistics.figures().counters, net::EndpointCounters{});
-        QCOMPARE(m_form->statistics.figures().shownLines, 0);
+        QCOMPARE(m_form->features().statistics.figures().counters, net::EndpointCounters{});
+        QCOMPARE(m_form->features().statistics.figures().shownLines, 0);
         QVERIFY(m_form->statisticsStrip->receivedLabel()->text().startsWith(
             QStringLiteral("接收 0 包 0 字节")));
     }
 
     void stripNotesTheBoundPort()
     {
-        QCOMPARE(m_form->locprt->text(), u"0"_s);
-        QVERIFY(m_form->statistics.figures().notes.contains(u"本地 0.0.0.0:%1"_s.arg(m_port)));
-        click(m_form->Button6);
-        QVERIFY(m_form->statistics.figures().notes.filter(u"本地"_s).isEmpty());
+        QCOMPARE(m_form->localPortEdit->text(), u"0"_s);
+        QVERIFY(m_form->features().statistics.figures().notes.contains(
+            u"本地 0.0.0.0:%1"_s.arg(m_port)));
+        click(m_form->stopButton);
+        QVERIFY(m_form->features().statistics.figures().notes.filter(u"本地"_s).isEmpty());
     }
 
     void arrivalTimesPrefixLaterLinesOnly()
@@ -378,7 +379,7 @@ private slots:
         LoopbackPeer peer;
         QVERIFY(peer.sendTo(m_port, "before"));
         QVERIFY(logShows(*m_form, QStringLiteral("before")));
-        m_form->arrivalTimes.setShown(true);
+        m_form->features().arrivalTimes.setShown(true);
 
         const QTime sentAfter = QTime::currentTime();
         for (int i = 0; i < 5; ++i)
@@ -386,7 +387,7 @@ private slots:
         QVERIFY(shownLines(*m_form, 6));
         const QTime shownBefore = QTime::currentTime();
 
-        QTextDocument *log = m_form->revmemo->document();
+        QTextDocument *log = m_form->receiveLog->document();
         QCOMPARE(log->findBlockByNumber(1).text(), QStringLiteral("before"));
         const QRegularExpression stamped(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{6}) after$"));
         QString previous;
@@ -434,23 +435,23 @@ private slots:
         QFETCH(QString, options);
         QFETCH(QStringList, lines);
         const QStringList on = options.split(u' ', Qt::SkipEmptyParts);
-        m_form->senders.setShown(on.contains(u"sender"_s));
-        m_form->sentLines.setShown(on.contains(u"sent"_s));
-        m_form->arrivalTimes.setShown(on.contains(u"times"_s));
-        m_form->hexDumpDisplay.setShown(on.contains(u"dump"_s));
+        m_form->features().senders.setShown(on.contains(u"sender"_s));
+        m_form->features().sentLines.setShown(on.contains(u"sent"_s));
+        m_form->features().arrivalTimes.setShown(on.contains(u"times"_s));
+        m_form->features().hexDumpDisplay.setShown(on.contains(u"dump"_s));
         LoopbackPeer peer;
-        if (m_form->sentLines.shown()) {
-            setText(m_form->rip, u"127.0.0.1"_s);
-            setText(m_form->rprt, QString::number(peer.port()));
-            m_form->sndmemo->setPlainText(u"q"_s);
-            click(m_form->Button3);
+        if (m_form->features().sentLines.shown()) {
+            setText(m_form->peerAddressEdit, u"127.0.0.1"_s);
+            setText(m_form->peerPortEdit, QString::number(peer.port()));
+            m_form->sendBox->setPlainText(u"q"_s);
+            click(m_form->sendButton);
             QVERIFY(peer.receive());
         }
         QVERIFY(peer.sendTo(m_port, std::string_view(payload.constData(), payload.size())));
         QVERIFY(shownLines(*m_form, 1));
         lines.replaceInStrings(u"%P"_s, QString::number(peer.port()));
         QCOMPARE(logLines(*m_form), lines);
-        QCOMPARE(m_form->statistics.figures().shownLines, 1);
+        QCOMPARE(m_form->features().statistics.figures().shownLines, 1);
     }
 
     void savedLogEqualsTheLog()
@@ -462,7 +463,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("log.txt"));
         BoxWatcher boxes;
-        runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(path); });
+        runAsMenuEntry(*m_form, [&] { m_form->features().logSaver.save(path); });
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(saved.readAll());
@@ -471,11 +472,11 @@ private slots:
             u"^tamseludp \\d+\\.\\d+\\.\\d+ log saved \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"_s);
         QVERIFY2(heading.match(text.left(headingEnd)).hasMatch(),
                  qPrintable(text.left(headingEnd)));
-        QCOMPARE(text.mid(headingEnd + 1), m_form->revmemo->toPlainText());
+        QCOMPARE(text.mid(headingEnd + 1), m_form->receiveLog->toPlainText());
         QVERIFY(boxes.seen.isEmpty());
 
         runAsMenuEntry(*m_form, [&] {
-            m_form->logSaver.save(dir.filePath(QStringLiteral("missing/log.txt")));
+            m_form->features().logSaver.save(dir.filePath(QStringLiteral("missing/log.txt")));
         });
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
@@ -502,7 +503,7 @@ private slots:
         QVERIFY(QFile::link(target, link));
         QFile(target).open(QIODevice::WriteOnly);
         BoxWatcher boxes;
-        runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(link); });
+        runAsMenuEntry(*m_form, [&] { m_form->features().logSaver.save(link); });
         QVERIFY(boxes.seen.isEmpty());
         QVERIFY(QFileInfo(link).isSymLink());
         QVERIFY(QFileInfo(target).size() > 0);
@@ -510,7 +511,7 @@ private slots:
         const QString fifo = dir.filePath(u"fifo"_s);
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         for (const QString &refused : {u"/dev/null"_s, fifo, dir.path()}) {
-            runAsMenuEntry(*m_form, [&] { m_form->logSaver.save(refused); });
+            runAsMenuEntry(*m_form, [&] { m_form->features().logSaver.save(refused); });
             QVERIFY(!QFileInfo(refused).isFile());
         }
         QCOMPARE(boxes.seen.size(), 3);
@@ -527,9 +528,9 @@ private slots:
         QVERIFY(QFile::link(target, link));
         QFile(target).open(QIODevice::WriteOnly);
         BoxWatcher boxes;
-        runAsMenuEntry(*m_form, [&] { m_form->capture.startInFile(link); });
-        QVERIFY(m_form->capture.active());
-        m_form->capture.stop();
+        runAsMenuEntry(*m_form, [&] { m_form->features().capture.startInFile(link); });
+        QVERIFY(m_form->features().capture.active());
+        m_form->features().capture.stop();
         QVERIFY(boxes.seen.isEmpty());
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(target).size(), 24);
@@ -539,8 +540,8 @@ private slots:
         const QString dangling = dir.filePath(u"dangling.pcap"_s);
         QVERIFY(QFile::link(dir.filePath(u"gone/x.pcap"_s), dangling));
         for (const QString &refused : {u"/dev/null"_s, fifo, dir.path(), dangling}) {
-            runAsMenuEntry(*m_form, [&] { m_form->capture.startInFile(refused); });
-            QVERIFY(!m_form->capture.active());
+            runAsMenuEntry(*m_form, [&] { m_form->features().capture.startInFile(refused); });
+            QVERIFY(!m_form->features().capture.active());
         }
         QCOMPARE(boxes.seen.size(), 4);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
@@ -572,7 +573,7 @@ private slots:
         });
         std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::ReceiveLog));
         actionNamed(*menu, entry)->trigger();
-        m_form->capture.stop();
+        m_form->features().capture.stop();
         QVERIFY(QFileInfo::exists(dir.filePath(saved)));
         QVERIFY(!QFileInfo::exists(dir.filePath(u"bare"_s)));
     }
@@ -585,16 +586,16 @@ private slots:
         QVERIFY(early.sendTo(m_port, "before the capture"));
         QVERIFY(logShows(*m_form, QStringLiteral("before the capture")));
 
-        runAsMenuEntry(*m_form, [&] { m_form->capture.start(path); });
-        QVERIFY(m_form->capture.active());
+        runAsMenuEntry(*m_form, [&] { m_form->features().capture.start(path); });
+        QVERIFY(m_form->features().capture.active());
         std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::ReceiveLog));
         QVERIFY(actionTexts(*menu).contains(QStringLiteral("停止捕获")));
         QVERIFY(first.sendTo(m_port, "one"));
         QVERIFY(second.sendTo(m_port, std::string(8192, '\xff')));
         QVERIFY(first.sendTo(m_port, std::string("\0\1\2", 3)));
         QVERIFY(shownLines(*m_form, 4));
-        m_form->capture.stop();
-        QVERIFY(!m_form->capture.active());
+        m_form->features().capture.stop();
+        QVERIFY(!m_form->features().capture.active());
 
         const QList<CapturedRecord> records = readCapture(path);
         QCOMPARE(records.size(), 3);
@@ -616,19 +617,19 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("both.pcap"));
-        runAsMenuEntry(*m_form, [&] { m_form->capture.start(path); });
+        runAsMenuEntry(*m_form, [&] { m_form->features().capture.start(path); });
         LoopbackPeer peer;
-        setText(m_form->rip, u"127.0.0.1"_s);
-        setText(m_form->rprt, QString::number(peer.port()));
+        setText(m_form->peerAddressEdit, u"127.0.0.1"_s);
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
         int answered = 0;
         for (const char *query : {"query one", "query two"}) {
-            m_form->sndmemo->setPlainText(QString::fromLatin1(query));
-            click(m_form->Button3);
+            m_form->sendBox->setPlainText(QString::fromLatin1(query));
+            click(m_form->sendButton);
             QVERIFY(peer.receive());
             QVERIFY(peer.sendTo(m_port, std::string("answer to ") + query));
             QVERIFY(shownLines(*m_form, ++answered));
         }
-        m_form->capture.stop();
+        m_form->features().capture.stop();
 
         const QList<CapturedRecord> records = readCapture(path);
         QCOMPARE(records.size(), 4);
@@ -648,26 +649,28 @@ private slots:
     void captureEndsWithTheEndpoint()
     {
         QTemporaryDir dir;
-        runAsMenuEntry(*m_form,
-                       [&] { m_form->capture.start(dir.filePath(QStringLiteral("in.pcap"))); });
-        QVERIFY(m_form->capture.active());
-        click(m_form->Button6);
-        QVERIFY(!m_form->capture.active());
+        runAsMenuEntry(*m_form, [&] {
+            m_form->features().capture.start(dir.filePath(QStringLiteral("in.pcap")));
+        });
+        QVERIFY(m_form->features().capture.active());
+        click(m_form->stopButton);
+        QVERIFY(!m_form->features().capture.active());
     }
 
     void failedCaptureWriteEndsCaptureOnceAndReceivingGoesOn()
     {
         BoxWatcher boxes;
-        runAsMenuEntry(*m_form, [&] { m_form->capture.start(QStringLiteral("/dev/full")); });
-        QVERIFY(m_form->capture.active());
+        runAsMenuEntry(*m_form,
+                       [&] { m_form->features().capture.start(QStringLiteral("/dev/full")); });
+        QVERIFY(m_form->features().capture.active());
         LoopbackPeer peer;
         for (int i = 0; i < 50; ++i)
             QVERIFY(peer.sendTo(m_port, std::string(8192, 'c')));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_form->capture.active(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->features().capture.active(), 5000);
         QTRY_COMPARE(boxes.seen.size(), 1);
         QVERIFY(shownLines(*m_form, 50));
-        QCOMPARE(m_form->statistics.figures().counters.received, 50u);
-        QVERIFY(m_form->IdUDPServer1.Active());
+        QCOMPARE(m_form->features().statistics.figures().counters.received, 50u);
+        QVERIFY(m_form->features().endpoint.Active());
         QTest::qWait(100);
         QCOMPARE(boxes.seen.size(), 1);
     }
@@ -681,8 +684,8 @@ private slots:
         const QString fifo = dir.filePath(u"capture.fifo"_s);
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         BoxWatcher boxes;
-        runAsMenuEntry(*m_form, [&] { m_form->capture.start(fifo); });
-        QVERIFY(m_form->capture.active());
+        runAsMenuEntry(*m_form, [&] { m_form->features().capture.start(fifo); });
+        QVERIFY(m_form->features().capture.active());
         LoopbackPeer peer;
         constexpr int Batch = 40;
         const std::string payload(8192, 'p');
@@ -702,42 +705,43 @@ private slots:
         QCOMPARE(stream.size(), 24 + 2 * Batch * record);
         QCOMPARE(stream.left(4), QByteArray("\x4d\x3c\xb2\xa1", 4));
         QVERIFY(stream.endsWith(QByteArray::fromStdString(payload)));
-        QVERIFY(m_form->capture.active());
+        QVERIFY(m_form->features().capture.active());
         QVERIFY(boxes.seen.isEmpty());
 
         ::signal(SIGPIPE, SIG_IGN); // as the program does
         reader = net::FileDescriptor();
-        for (int i = 0; i < 100 && m_form->capture.active(); ++i) {
+        for (int i = 0; i < 100 && m_form->features().capture.active(); ++i) {
             QVERIFY(peer.sendTo(m_port, "after the reader"));
             QTest::qWait(50);
         }
-        QVERIFY(!m_form->capture.active());
+        QVERIFY(!m_form->features().capture.active());
         QTRY_COMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
-        QVERIFY(m_form->IdUDPServer1.Active());
+        QVERIFY(m_form->features().endpoint.Active());
     }
 
     void captureThatCannotStartChangesNothing()
     {
         BoxWatcher boxes;
-        runAsMenuEntry(
-            *m_form, [&] { m_form->capture.start(QStringLiteral("/nonexistent/folder/in.pcap")); });
+        runAsMenuEntry(*m_form, [&] {
+            m_form->features().capture.start(QStringLiteral("/nonexistent/folder/in.pcap"));
+        });
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
-        QVERIFY(!m_form->capture.active());
+        QVERIFY(!m_form->features().capture.active());
     }
 
     void repeatSendsExactlyCountInOrder()
     {
         LoopbackPeer peer;
-        setText(m_form->rip, QStringLiteral("127.0.0.1"));
-        setText(m_form->rprt, QString::number(peer.port()));
-        m_form->sndmemo->setPlainText(QStringLiteral("beat"));
-        runAsMenuEntry(*m_form, [&] { m_form->repeatSend.start(5, 20); });
-        QVERIFY(m_form->repeatSend.active());
+        setText(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        m_form->sendBox->setPlainText(QStringLiteral("beat"));
+        runAsMenuEntry(*m_form, [&] { m_form->features().repeatSend.start(5, 20); });
+        QVERIFY(m_form->features().repeatSend.active());
         std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::SendBox));
         QVERIFY(actionTexts(*menu).contains(QStringLiteral("停止定时发送")));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_form->repeatSend.active(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->features().repeatSend.active(), 10000);
         for (int i = 0; i < 20; ++i) {
             const auto got = peer.receive(1000ms);
             QVERIFY2(got, qPrintable(QString::number(i)));
@@ -745,20 +749,20 @@ private slots:
             QCOMPARE(got->port, m_port);
         }
         QVERIFY(!peer.receive(100ms));
-        QCOMPARE(m_form->repeatSend.fired(), 20);
-        QCOMPARE(m_form->statistics.figures().counters.sent, 20u);
+        QCOMPARE(m_form->features().repeatSend.fired(), 20);
+        QCOMPARE(m_form->features().statistics.figures().counters.sent, 20u);
     }
 
     void repeatReadsTheBoxAtEveryBeatAndStopsAtFirstFailure()
     {
         LoopbackPeer peer;
-        setText(m_form->rip, QStringLiteral("127.0.0.1"));
-        setText(m_form->rprt, QString::number(peer.port()));
-        m_form->sndmemo->setPlainText(QStringLiteral("first"));
+        setText(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        m_form->sendBox->setPlainText(QStringLiteral("first"));
         BoxWatcher boxes;
-        runAsMenuEntry(*m_form, [&] { m_form->repeatSend.start(10, 0); });
+        runAsMenuEntry(*m_form, [&] { m_form->features().repeatSend.start(10, 0); });
         QVERIFY(receiveWhileRunning(peer));
-        m_form->sndmemo->setPlainText(QStringLiteral("second"));
+        m_form->sendBox->setPlainText(QStringLiteral("second"));
         std::optional<Received> got;
         do {
             got = receiveWhileRunning(peer);
@@ -766,8 +770,8 @@ private slots:
         } while (got->data == "first");
         QCOMPARE(got->data, std::string("second"));
 
-        setText(m_form->rprt, QStringLiteral("no port"));
-        QTRY_VERIFY(!m_form->repeatSend.active());
+        setText(m_form->peerPortEdit, QStringLiteral("no port"));
+        QTRY_VERIFY(!m_form->features().repeatSend.active());
         QTRY_COMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
         QTest::qWait(50);
@@ -795,28 +799,28 @@ private slots:
         askToRepeat(*m_form, interval, count);
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
-        QVERIFY(!m_form->repeatSend.active());
-        QCOMPARE(m_form->statistics.figures().counters.sent, 0u);
+        QVERIFY(!m_form->features().repeatSend.active());
+        QCOMPARE(m_form->features().statistics.figures().counters.sent, 0u);
     }
 
     void exitEndsARepeat()
     {
         LoopbackPeer peer;
-        setText(m_form->rip, QStringLiteral("127.0.0.1"));
-        setText(m_form->rprt, QString::number(peer.port()));
-        runAsMenuEntry(*m_form, [&] { m_form->repeatSend.start(1, 0); });
-        QVERIFY(m_form->repeatSend.active());
+        setText(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        runAsMenuEntry(*m_form, [&] { m_form->features().repeatSend.start(1, 0); });
+        QVERIFY(m_form->features().repeatSend.active());
         QVERIFY(receiveWhileRunning(peer));
-        click(m_form->Button2);
+        click(m_form->quitButton);
         QVERIFY(!m_form->isVisible());
-        QVERIFY(!m_form->repeatSend.active());
+        QVERIFY(!m_form->features().repeatSend.active());
         m_form.reset();
         while (peer.receive(0ms)) { }
         QVERIFY(!peer.receive(100ms));
     }
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TestWindow> m_form;
     std::uint16_t m_port = 0;
 };
 

@@ -3,9 +3,9 @@
 
 #include "windowtestmain.h"
 #include "boxwatcher.h"
+#include "formfixture.h"
 #include "ui/messageboxes.h"
 #include "ui/sendbox.h"
-#include "ui/udpmainu.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -28,12 +28,9 @@ net::LookupResult lookupOf(std::vector<net::Ipv4Address> addresses)
     return {std::move(addresses), 0, {}};
 }
 
-std::unique_ptr<TForm1> shownForm(net::HostLookup lookup)
+std::unique_ptr<TestWindow> shownForm(net::HostLookup lookup)
 {
-    auto form = std::make_unique<TForm1>();
-    form->IdIPWatch1.setLookup(std::move(lookup));
-    form->show();
-    return form;
+    return std::make_unique<TestWindow>(std::move(lookup));
 }
 
 } // namespace
@@ -47,7 +44,7 @@ private slots:
     {
         m_form = shownForm([](const std::string &) { return lookupOf({{{192, 168, 0, 5}}}); });
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QTRY_VERIFY(!m_form->localAddress.waiting());
+        QTRY_VERIFY(!m_form->lookingUpLocalAddress());
     }
     void cleanup() { m_form.reset(); }
 
@@ -67,7 +64,7 @@ private slots:
     void everyActionFromKeyboard();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TestWindow> m_form;
 };
 
 void TestForm::controlsAtStart_data()
@@ -156,27 +153,28 @@ void TestForm::windowAtStart()
     QCOMPARE(m_form->windowTitle(), QStringLiteral("TamselUDP测试软件"));
     QCOMPARE(m_form->size(), QSize(688, 446));
     QCOMPARE(m_form->pos(), QPoint(194, 113));
-    QCOMPARE(m_form->GroupBox1->height(), 81);
-    QCOMPARE(m_form->Panel1->height(), 41);
-    QCOMPARE(m_form->GroupBox2->width(), 264);
-    QCOMPARE(m_form->Splitter1->handleWidth(), 3);
-    QCOMPARE(m_form->ListBox1->width(), 155);
-    QCOMPARE(m_form->ListBox1->model()->rowCount(), 0);
-    QCOMPARE(m_form->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(m_form->settingsGroup->height(), 81);
+    QCOMPARE(m_form->bottomPanel->height(), 41);
+    QCOMPARE(m_form->sendGroup->width(), 264);
+    QCOMPARE(m_form->splitter->handleWidth(), 3);
+    QCOMPARE(m_form->peerList->width(), 155);
+    QCOMPARE(m_form->peerList->model()->rowCount(), 0);
+    QCOMPARE(m_form->peerList->selectionMode(), QAbstractItemView::SingleSelection);
 
     // Aligned children fill the group inside its frame and caption.
-    const QRect sendInside = m_form->GroupBox2->contentsRect();
-    QCOMPARE(m_form->sndmemo->geometry().topLeft(), sendInside.topLeft());
-    QCOMPARE(m_form->Panel2->geometry().bottomRight(), sendInside.bottomRight());
-    QCOMPARE(m_form->Panel2->height(), 41);
-    const QRect receiveInside = m_form->GroupBox3->contentsRect();
-    QCOMPARE(m_form->revmemo->geometry().topLeft(), receiveInside.topLeft());
-    QCOMPARE(m_form->ListBox1->geometry().right(), receiveInside.right());
-    QCOMPARE(m_form->Panel3->geometry().bottomRight(), receiveInside.bottomRight());
-    QCOMPARE(m_form->Panel3->height(), 41);
+    const QRect sendInside = m_form->sendGroup->contentsRect();
+    QCOMPARE(m_form->sendBox->geometry().topLeft(), sendInside.topLeft());
+    QCOMPARE(m_form->sendPanel->geometry().bottomRight(), sendInside.bottomRight());
+    QCOMPARE(m_form->sendPanel->height(), 41);
+    const QRect receiveInside = m_form->receiveGroup->contentsRect();
+    QCOMPARE(m_form->receiveLog->geometry().topLeft(), receiveInside.topLeft());
+    QCOMPARE(m_form->peerList->geometry().right(), receiveInside.right());
+    QCOMPARE(m_form->receivePanel->geometry().bottomRight(), receiveInside.bottomRight());
+    QCOMPARE(m_form->receivePanel->height(), 41);
 
-    QCOMPARE(m_form->StaticText5->palette().color(QPalette::WindowText), QColor(128, 0, 0));
-    for (QPlainTextEdit *box : {static_cast<QPlainTextEdit *>(m_form->sndmemo), m_form->revmemo}) {
+    QCOMPARE(m_form->bannerCaption->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    for (QPlainTextEdit *box :
+         {static_cast<QPlainTextEdit *>(m_form->sendBox), m_form->receiveLog}) {
         QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -189,57 +187,59 @@ void TestForm::windowAtStart()
 
 void TestForm::tabOrderAndFocus()
 {
-    QCOMPARE(QApplication::focusWidget(), m_form->rip);
+    QCOMPARE(QApplication::focusWidget(), m_form->peerAddressEdit);
 
     const QList<QWidget *> expected = {
-        m_form->rip,       m_form->rprt,      m_form->locip,    m_form->locprt,
-        m_form->Button1,   m_form->Button6,   m_form->sndmemo,  m_form->Button3,
-        m_form->CheckBox1, m_form->Button2,   m_form->revmemo,  m_form->Button4,
-        m_form->Button5,   m_form->CheckBox2, m_form->ListBox1, m_form->rip};
+        m_form->peerAddressEdit,  m_form->peerPortEdit,  m_form->localAddressEdit,
+        m_form->localPortEdit,    m_form->startButton,   m_form->stopButton,
+        m_form->sendBox,          m_form->sendButton,    m_form->hexSendBox,
+        m_form->quitButton,       m_form->receiveLog,    m_form->clearLogButton,
+        m_form->clearPeersButton, m_form->hexDisplayBox, m_form->peerList,
+        m_form->peerAddressEdit};
     for (qsizetype i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), expected[i]);
     }
 
     // A disabled box is skipped.
-    m_form->locip->setEnabled(false);
-    m_form->rprt->setFocus();
-    QTest::keyClick(m_form->rprt, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_form->locprt);
+    m_form->localAddressEdit->setEnabled(false);
+    m_form->peerPortEdit->setFocus();
+    QTest::keyClick(m_form->peerPortEdit, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->localPortEdit);
 }
 
 void TestForm::resizingKeepsStripsAndRightParts()
 {
-    const int memoWidth = m_form->revmemo->width();
-    const int memoHeight = m_form->revmemo->height();
+    const int memoWidth = m_form->receiveLog->width();
+    const int memoHeight = m_form->receiveLog->height();
     m_form->resize(888, 546);
-    QTRY_COMPARE(m_form->GroupBox1->height(), 81);
-    QCOMPARE(m_form->GroupBox1->width(), 888);
-    QCOMPARE(m_form->Panel1->height(), 41);
-    QCOMPARE(m_form->Panel1->y(), 546 - 41);
-    QCOMPARE(m_form->GroupBox2->width(), 264);
-    QCOMPARE(m_form->ListBox1->width(), 155);
-    QCOMPARE(m_form->Panel2->height(), 41);
-    QCOMPARE(m_form->Panel3->height(), 41);
-    QCOMPARE(m_form->revmemo->width(), memoWidth + 200);
-    QCOMPARE(m_form->revmemo->height(), memoHeight + 100);
+    QTRY_COMPARE(m_form->settingsGroup->height(), 81);
+    QCOMPARE(m_form->settingsGroup->width(), 888);
+    QCOMPARE(m_form->bottomPanel->height(), 41);
+    QCOMPARE(m_form->bottomPanel->y(), 546 - 41);
+    QCOMPARE(m_form->sendGroup->width(), 264);
+    QCOMPARE(m_form->peerList->width(), 155);
+    QCOMPARE(m_form->sendPanel->height(), 41);
+    QCOMPARE(m_form->receivePanel->height(), 41);
+    QCOMPARE(m_form->receiveLog->width(), memoWidth + 200);
+    QCOMPARE(m_form->receiveLog->height(), memoHeight + 100);
     // Controls that are not aligned keep their place in their parent.
-    QCOMPARE(m_form->Button2->pos(), QPoint(568, 8));
-    QCOMPARE(m_form->Button3->pos(), QPoint(160, 8));
+    QCOMPARE(m_form->quitButton->pos(), QPoint(568, 8));
+    QCOMPARE(m_form->sendButton->pos(), QPoint(160, 8));
 }
 
 void TestForm::splitterMovesWidthBetweenGroups()
 {
-    QSplitterHandle *handle = m_form->Splitter1->handle(1);
-    const int sendWidth = m_form->GroupBox2->width();
-    const int receiveWidth = m_form->GroupBox3->width();
+    QSplitterHandle *handle = m_form->splitter->handle(1);
+    const int sendWidth = m_form->sendGroup->width();
+    const int receiveWidth = m_form->receiveGroup->width();
     const QPoint grip = handle->rect().center();
     QTest::mousePress(handle, Qt::LeftButton, {}, grip);
     QTest::mouseMove(handle, grip - QPoint(60, 0));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(60, 0));
     // The grip may land a pixel off the point pressed.
-    QTRY_VERIFY(qAbs(m_form->GroupBox2->width() - (sendWidth + 60)) <= 1);
-    QCOMPARE(m_form->GroupBox3->width() + m_form->GroupBox2->width(), receiveWidth + sendWidth);
+    QTRY_VERIFY(qAbs(m_form->sendGroup->width() - (sendWidth + 60)) <= 1);
+    QCOMPARE(m_form->receiveGroup->width() + m_form->sendGroup->width(), receiveWidth + sendWidth);
 }
 
 void TestForm::localAddressIsFirstOfLookupAndAskedOnce()
@@ -252,14 +252,14 @@ void TestForm::localAddressIsFirstOfLookupAndAskedOnce()
         return lookupOf({{{10, 1, 2, 3}}, {{127, 0, 0, 1}}, {{10, 9, 9, 9}}});
     });
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_COMPARE(form->locip->text(), QStringLiteral("10.1.2.3"));
+    QTRY_COMPARE(form->localAddressEdit->text(), QStringLiteral("10.1.2.3"));
 
     form->showMinimized();
     form->showNormal();
     form->hide();
     form->show();
     QCOMPARE(lookups, 1);
-    QCOMPARE(form->locip->text(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(form->localAddressEdit->text(), QStringLiteral("10.1.2.3"));
 }
 
 void TestForm::failedLocalAddressShowsErrorBoxAndWindowOpens()
@@ -275,7 +275,7 @@ void TestForm::failedLocalAddressShowsErrorBoxAndWindowOpens()
     QCOMPARE(boxes->seen[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes->seen[0].buttons, QStringList{"OK"});
     QVERIFY(form->isVisible());
-    QVERIFY(form->locip->text().isEmpty());
+    QVERIFY(form->localAddressEdit->text().isEmpty());
     boxes.reset();
 
     // An empty answer is a failure too.
@@ -285,7 +285,7 @@ void TestForm::failedLocalAddressShowsErrorBoxAndWindowOpens()
     QTRY_COMPARE(again.seen.size(), 1);
     QTest::qWait(50);
     QCOMPARE(again.seen.size(), 1);
-    QVERIFY(other->locip->text().isEmpty());
+    QVERIFY(other->localAddressEdit->text().isEmpty());
 }
 
 void TestForm::failureBox()
@@ -316,13 +316,13 @@ void TestForm::uncaughtExceptionReachesErrorBoxAndProgramGoesOn()
     QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
 
     // The window still works afterwards.
-    QTest::keyClicks(m_form->rip, QStringLiteral("127.0.0.1"));
-    QCOMPARE(m_form->rip->text(), QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(m_form->peerAddressEdit, QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_form->peerAddressEdit->text(), QStringLiteral("127.0.0.1"));
 }
 
 void TestForm::exitClosesWindow()
 {
-    QTest::mouseClick(m_form->Button2, Qt::LeftButton);
+    QTest::mouseClick(m_form->quitButton, Qt::LeftButton);
     QVERIFY(!m_form->isVisible());
 }
 
@@ -358,15 +358,15 @@ void TestForm::everyActionFromKeyboard()
 {
     // Tab to the hex box and tick it with the space bar; Tab on to a button
     // and press it the same way.
-    m_form->sndmemo->setFocus();
-    QTest::keyClick(m_form->sndmemo, Qt::Key_Tab);
+    m_form->sendBox->setFocus();
+    QTest::keyClick(m_form->sendBox, Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_form->CheckBox1);
-    QTest::keyClick(m_form->CheckBox1, Qt::Key_Space);
-    QVERIFY(m_form->CheckBox1->isChecked());
-    QTest::keyClick(m_form->CheckBox1, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_form->Button2);
-    QTest::keyClick(m_form->Button2, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), m_form->hexSendBox);
+    QTest::keyClick(m_form->hexSendBox, Qt::Key_Space);
+    QVERIFY(m_form->hexSendBox->isChecked());
+    QTest::keyClick(m_form->hexSendBox, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->quitButton);
+    QTest::keyClick(m_form->quitButton, Qt::Key_Space);
     QVERIFY(!m_form->isVisible());
 }
 

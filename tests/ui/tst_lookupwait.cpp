@@ -45,12 +45,12 @@ private slots:
     {
         m_form = makeForm();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        QTRY_VERIFY(!m_form->localAddress.waiting());
+        QTRY_VERIFY(!m_form->lookingUpLocalAddress());
         m_port = startOnSystemPort(*m_form);
         QVERIFY(m_port != 0);
         QVERIFY(m_receiver.bound());
-        m_form->rip->setText(QStringLiteral("slow.example"));
-        m_form->rprt->setText(QString::number(m_receiver.port()));
+        m_form->peerAddressEdit->setText(QStringLiteral("slow.example"));
+        m_form->peerPortEdit->setText(QString::number(m_receiver.port()));
     }
     void cleanup() { m_form.reset(); }
 
@@ -63,7 +63,7 @@ private slots:
     void closingDoesNotWaitForTheResolver();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TestWindow> m_form;
     std::uint16_t m_port = 0;
     LoopbackPeer m_receiver;
 };
@@ -71,8 +71,8 @@ private:
 void TestLookupWait::arrivalsAreLoggedWhileASendWaits()
 {
     const auto held = HeldLookup::answering(Loopback);
-    m_form->IdUDPServer1.setHostLookup(HeldLookup::function(held));
-    m_form->sndmemo->setPlainText(QStringLiteral("query\nline 2"));
+    m_form->features().endpoint.setHostLookup(HeldLookup::function(held));
+    m_form->sendBox->setPlainText(QStringLiteral("query\nline 2"));
     const LoopbackPeer other;
     bool sentDuringLookup = false;
     bool loggedDuringLookup = false;
@@ -81,13 +81,13 @@ void TestLookupWait::arrivalsAreLoggedWhileASendWaits()
             return;
         if (!sentDuringLookup)
             sentDuringLookup = other.sendTo(m_port, "arrived meanwhile");
-        if (m_form->revmemo->toPlainText().contains(QStringLiteral("arrived meanwhile"))) {
+        if (m_form->receiveLog->toPlainText().contains(QStringLiteral("arrived meanwhile"))) {
             loggedDuringLookup = true;
             held->release();
         }
     });
     BoxWatcher boxes;
-    click(m_form->Button3);
+    click(m_form->sendButton);
     // The handler returned only after the send.
     QVERIFY(loggedDuringLookup);
     QVERIFY(!HostLookupWait::outstanding());
@@ -97,25 +97,25 @@ void TestLookupWait::arrivalsAreLoggedWhileASendWaits()
     QCOMPARE(got->port, m_port);
     QVERIFY(!m_receiver.receive(std::chrono::milliseconds(50)));
     QVERIFY(boxes.seen.isEmpty());
-    QCOMPARE(m_form->IdUDPServer1.counters().sent, std::uint64_t(1));
+    QCOMPARE(m_form->features().endpoint.counters().sent, std::uint64_t(1));
 }
 
 void TestLookupWait::failedLookupEndsInOneFailureBox()
 {
     auto held =
         std::make_shared<HeldLookup>(net::LookupResult{{}, -2, "Name or service not known", {}});
-    m_form->IdUDPServer1.setHostLookup(HeldLookup::function(held));
-    m_form->sndmemo->setPlainText(QStringLiteral("x"));
+    m_form->features().endpoint.setHostLookup(HeldLookup::function(held));
+    m_form->sendBox->setPlainText(QStringLiteral("x"));
     Poll poll([&] {
         if (held->asked() == 1)
             held->release();
     });
     BoxWatcher boxes;
-    click(m_form->Button3);
+    click(m_form->sendButton);
     QTRY_COMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
     QVERIFY(!m_receiver.receive(std::chrono::milliseconds(50)));
-    QCOMPARE(m_form->IdUDPServer1.counters().sent, std::uint64_t(0));
+    QCOMPARE(m_form->features().endpoint.counters().sent, std::uint64_t(0));
     QCOMPARE(held->asked(), 1);
 }
 
@@ -124,17 +124,17 @@ void TestLookupWait::failedLookupEndsInOneFailureBox()
 void TestLookupWait::repeatedSendKeepsOneLookupOutstanding()
 {
     const auto held = HeldLookup::answering(Loopback);
-    m_form->IdUDPServer1.setHostLookup(HeldLookup::function(held));
-    m_form->sndmemo->setPlainText(QStringLiteral("beat"));
-    m_form->repeatSend.start(1, 4);
+    m_form->features().endpoint.setHostLookup(HeldLookup::function(held));
+    m_form->sendBox->setPlainText(QStringLiteral("beat"));
+    m_form->features().repeatSend.start(1, 4);
     int turns = 0;
     Poll poll([&] {
         if (held->asked() >= 1 && ++turns == 20)
             held->release();
     });
     BoxWatcher boxes;
-    click(m_form->Button3);
-    QTRY_VERIFY(!m_form->repeatSend.active());
+    click(m_form->sendButton);
+    QTRY_VERIFY(!m_form->features().repeatSend.active());
     int received = 0;
     while (const auto got = m_receiver.receive(std::chrono::milliseconds(200))) {
         QCOMPARE(got->data, std::string("beat"));
@@ -153,17 +153,17 @@ void TestLookupWait::fileSendKeepsOneLookupOutstanding()
     file.write("abcdef");
     file.close();
     const auto held = HeldLookup::answering(Loopback);
-    m_form->IdUDPServer1.setHostLookup(HeldLookup::function(held));
-    m_form->sndmemo->setPlainText(QStringLiteral("typed"));
-    m_form->sendFile.start(file.fileName(), 2, 1000);
+    m_form->features().endpoint.setHostLookup(HeldLookup::function(held));
+    m_form->sendBox->setPlainText(QStringLiteral("typed"));
+    m_form->features().sendFile.start(file.fileName(), 2, 1000);
     int turns = 0;
     Poll poll([&] {
         if (held->asked() >= 1 && ++turns == 20)
             held->release();
     });
     BoxWatcher boxes;
-    click(m_form->Button3);
-    QTRY_VERIFY(!m_form->sendFile.active());
+    click(m_form->sendButton);
+    QTRY_VERIFY(!m_form->features().sendFile.active());
     QStringList received;
     while (const auto got = m_receiver.receive(std::chrono::milliseconds(200)))
         received << QString::fromStdString(got->data);
@@ -175,36 +175,30 @@ void TestLookupWait::fileSendKeepsOneLookupOutstanding()
 void TestLookupWait::windowShowsBeforeItsAddressIsKnown()
 {
     const auto held = HeldLookup::answering({{10, 0, 0, 7}});
-    auto form = std::make_unique<TForm1>();
-    form->IdIPWatch1.setLookup(HeldLookup::function(held));
-    form->show();
+    auto form = std::make_unique<TestWindow>(HeldLookup::function(held));
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(form->localAddress.waiting());
-    QVERIFY(form->locip->text().isEmpty());
+    QVERIFY(form->lookingUpLocalAddress());
+    QVERIFY(form->localAddressEdit->text().isEmpty());
     held->release();
-    QTRY_COMPARE(form->locip->text(), QStringLiteral("10.0.0.7"));
+    QTRY_COMPARE(form->localAddressEdit->text(), QStringLiteral("10.0.0.7"));
     QCOMPARE(held->asked(), 1);
 }
 
 void TestLookupWait::typedAddressIsNotOverwritten()
 {
     const auto held = HeldLookup::answering({{10, 0, 0, 7}});
-    auto form = std::make_unique<TForm1>();
-    form->IdIPWatch1.setLookup(HeldLookup::function(held));
-    form->show();
+    auto form = std::make_unique<TestWindow>(HeldLookup::function(held));
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->locip->setText(QStringLiteral("127.0.0.9"));
+    form->localAddressEdit->setText(QStringLiteral("127.0.0.9"));
     held->release();
-    QTRY_VERIFY(!form->localAddress.waiting());
-    QCOMPARE(form->locip->text(), QStringLiteral("127.0.0.9"));
+    QTRY_VERIFY(!form->lookingUpLocalAddress());
+    QCOMPARE(form->localAddressEdit->text(), QStringLiteral("127.0.0.9"));
 }
 
 void TestLookupWait::closingDoesNotWaitForTheResolver()
 {
     const auto held = HeldLookup::answering(Loopback);
-    auto form = std::make_unique<TForm1>();
-    form->IdIPWatch1.setLookup(HeldLookup::function(held));
-    form->show();
+    auto form = std::make_unique<TestWindow>(HeldLookup::function(held));
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QTRY_COMPARE(held->asked(), 1);
     form.reset();

@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "windowtestmain.h"
+#include "windowcontrols.h"
 #include "core/encodingchoice.h"
 #include "core/payloadtext.h"
 #include "core/peerentry.h"
-#include "ui/udpmainu.h"
+#include "ui/mainwindow.h"
 #include "core/unencodabletext.h"
 
 #include <QGlyphRun>
@@ -380,8 +381,8 @@ void TestPayloadText::unknownEncodingNames()
 // one of its fallbacks: none draws as the empty box of a missing glyph.
 void TestPayloadText::everyMarkDrawsInTheLogFont()
 {
-    const TForm1 form;
-    const QFont font = form.revmemo->font();
+    const MainWindow window;
+    const QFont font = WindowControls(window).receiveLog->font();
 
     QSet<char32_t> shown;
     for (const QByteArray &payload : payloadsWithEveryMark())

@@ -56,11 +56,11 @@ struct Peer
     net::FileDescriptor fd;
 };
 
-void clickEntry(TForm1 &form, const QString &entry)
+void clickEntry(TestWindow &form, const QString &entry)
 {
     const int row = int(peerEntries(form).indexOf(entry));
     QVERIFY2(row >= 0, qPrintable(entry));
-    form.ListBox1->setCurrentIndex(form.ListBox1->model()->index(row, 0));
+    form.peerList->setCurrentIndex(form.peerList->model()->index(row, 0));
 }
 
 struct Record
@@ -103,8 +103,8 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("both.pcap"));
         auto form = makeForm();
-        form->networkOptions.setIpv6(true);
-        form->capture.start(path);
+        form->features().networkOptions.setIpv6(true);
+        form->features().capture.start(path);
         const std::uint16_t port = startOnSystemPort(*form);
         QVERIFY(port != 0);
 
@@ -115,27 +115,27 @@ private slots:
         const QString sixEntry = QStringLiteral("[::1]:%1").arg(six.port());
         const QString fourEntry = QStringLiteral("127.0.0.1:%1").arg(four.port());
         QTRY_COMPARE(peerEntries(*form), (QStringList{sixEntry, fourEntry}));
-        QTRY_VERIFY(form->revmemo->toPlainText().contains(QStringLiteral("hello from four")));
-        QVERIFY(form->revmemo->toPlainText().contains(QStringLiteral("hello from six")));
+        QTRY_VERIFY(form->receiveLog->toPlainText().contains(QStringLiteral("hello from four")));
+        QVERIFY(form->receiveLog->toPlainText().contains(QStringLiteral("hello from six")));
 
         BoxWatcher boxes;
         clickEntry(*form, sixEntry);
-        QCOMPARE(form->rip->text(), QStringLiteral("::1"));
-        QCOMPARE(form->rprt->text(), QString::number(six.port()));
-        form->sndmemo->setPlainText(QStringLiteral("reply six"));
-        click(form->Button3);
+        QCOMPARE(form->peerAddressEdit->text(), QStringLiteral("::1"));
+        QCOMPARE(form->peerPortEdit->text(), QString::number(six.port()));
+        form->sendBox->setPlainText(QStringLiteral("reply six"));
+        click(form->sendButton);
         QCOMPARE(six.receive(), std::optional<std::string>("reply six"));
 
         clickEntry(*form, fourEntry);
-        QCOMPARE(form->rip->text(), QStringLiteral("127.0.0.1"));
-        form->sndmemo->setPlainText(QStringLiteral("reply four"));
-        click(form->Button3);
+        QCOMPARE(form->peerAddressEdit->text(), QStringLiteral("127.0.0.1"));
+        form->sendBox->setPlainText(QStringLiteral("reply four"));
+        click(form->sendButton);
         QCOMPARE(four.receive(), std::optional<std::string>("reply four"));
         QCOMPARE(boxes.seen.size(), 0);
-        QCOMPARE(form->IdUDPServer1.counters().received, 2u);
-        QCOMPARE(form->IdUDPServer1.counters().sent, 2u);
+        QCOMPARE(form->features().endpoint.counters().received, 2u);
+        QCOMPARE(form->features().endpoint.counters().sent, 2u);
 
-        form->capture.stop();
+        form->features().capture.stop();
         const std::vector<Record> records = readCapture(path.toStdString());
         // Both directions, in the order handled.
         QCOMPARE(records.size(), std::size_t(4));
@@ -153,20 +153,20 @@ private slots:
     void ipv6EntryFailsWithIpv6Off()
     {
         auto form = makeForm();
-        form->networkOptions.setIpv6(true);
+        form->features().networkOptions.setIpv6(true);
         const std::uint16_t port = startOnSystemPort(*form);
         Peer six(Peer::Six);
         six.sendTo(net::SocketAddress(in6addr_loopback, port), "x");
         const QString sixEntry = QStringLiteral("[::1]:%1").arg(six.port());
         QTRY_COMPARE(peerEntries(*form), QStringList{sixEntry});
 
-        click(form->Button6);
-        form->networkOptions.setIpv6(false);
-        click(form->Button1);
-        QVERIFY(form->IdUDPServer1.Active());
+        click(form->stopButton);
+        form->features().networkOptions.setIpv6(false);
+        click(form->startButton);
+        QVERIFY(form->features().endpoint.Active());
         BoxWatcher boxes;
         clickEntry(*form, sixEntry);
-        click(form->Button3);
+        click(form->sendButton);
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
         QVERIFY(!six.receive(200ms));
@@ -209,12 +209,12 @@ private slots:
         QFETCH(bool, sent);
         Peer receiver(Peer::Both);
         auto form = makeForm();
-        form->networkOptions.setIpv6(ipv6);
+        form->features().networkOptions.setIpv6(ipv6);
         BoxWatcher boxes;
-        form->rip->setText(host);
-        form->rprt->setText(QString::number(receiver.port()));
-        form->sndmemo->setPlainText(QStringLiteral("to ") + host);
-        click(form->Button3);
+        form->peerAddressEdit->setText(host);
+        form->peerPortEdit->setText(QString::number(receiver.port()));
+        form->sendBox->setPlainText(QStringLiteral("to ") + host);
+        click(form->sendButton);
         if (sent) {
             QCOMPARE(boxes.seen.size(), 0);
             QCOMPARE(receiver.receive(), std::optional<std::string>(("to " + host).toStdString()));
@@ -228,14 +228,14 @@ private slots:
     void boundLocalAddressFromTheBox()
     {
         auto form = makeForm();
-        form->locip->setText(QStringLiteral("127.0.0.2"));
-        form->networkOptions.setBindLocal(true);
+        form->localAddressEdit->setText(QStringLiteral("127.0.0.2"));
+        form->features().networkOptions.setBindLocal(true);
         QVERIFY(startOnSystemPort(*form) != 0);
         Peer four(Peer::Four);
-        form->rip->setText(QStringLiteral("127.0.0.1"));
-        form->rprt->setText(QString::number(four.port()));
-        form->sndmemo->setPlainText(QStringLiteral("from two"));
-        click(form->Button3);
+        form->peerAddressEdit->setText(QStringLiteral("127.0.0.1"));
+        form->peerPortEdit->setText(QString::number(four.port()));
+        form->sendBox->setPlainText(QStringLiteral("from two"));
+        click(form->sendButton);
         sockaddr_in from{};
         socklen_t length = sizeof from;
         char buffer[64];
@@ -249,20 +249,20 @@ private slots:
     void notThisHostsAddressFailsTheOpening()
     {
         auto form = makeForm();
-        form->locip->setText(QStringLiteral("192.0.2.1"));
-        form->networkOptions.setBindLocal(true);
+        form->localAddressEdit->setText(QStringLiteral("192.0.2.1"));
+        form->features().networkOptions.setBindLocal(true);
         BoxWatcher boxes;
         QCOMPARE(startOnSystemPort(*form), std::uint16_t(0));
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
-        QVERIFY(form->locip->isEnabled());
+        QVERIFY(form->localAddressEdit->isEnabled());
     }
 
     // Off, 本地IP has no effect, as always.
     void localAddressBoxWithoutEffectWhenOff()
     {
         auto form = makeForm();
-        form->locip->setText(QStringLiteral("192.0.2.1"));
+        form->localAddressEdit->setText(QStringLiteral("192.0.2.1"));
         QVERIFY(startOnSystemPort(*form) != 0);
     }
 
@@ -270,7 +270,7 @@ private slots:
     {
         auto form = makeForm();
         QVERIFY(startOnSystemPort(*form) != 0);
-        NetworkOptions &options = form->networkOptions;
+        NetworkOptions &options = form->features().networkOptions;
         options.join(QStringLiteral("239.1.2.3@lo"));
         for (const char *bad : {"239.1.2.3@lo", "239.1.2.3@1", "10.0.0.1", "239.1.2.3@nosuchif0",
                                 "ff15::1", "garbage"}) {
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(options.groups(), QStringList{QStringLiteral("239.1.2.3@lo")});
         options.leave(QStringLiteral("239.1.2.3@lo"));
         QVERIFY(options.groups().isEmpty());
-        QVERIFY(form->IdUDPServer1.Active());
+        QVERIFY(form->features().endpoint.Active());
     }
 
     // The settings' entries are on the group's menu and after each edit
@@ -309,7 +309,8 @@ private slots:
         std::unique_ptr<QMenu> group(form->makeMenu(MenuHost::Settings));
         QVERIFY(texts(group.get()).contains(QStringLiteral("允许广播")));
         QVERIFY(texts(group.get()).contains(QStringLiteral("绑定本地IP")));
-        for (QLineEdit *edit : {form->rip, form->rprt, form->locip, form->locprt}) {
+        for (QLineEdit *edit : {form->peerAddressEdit, form->peerPortEdit, form->localAddressEdit,
+                                form->localPortEdit}) {
             std::unique_ptr<QMenu> menu(form->makeMenu(MenuHost::Settings, edit));
             const QStringList all = texts(menu.get());
             QVERIFY(all.size() > texts(group.get()).size()); // the box's own first

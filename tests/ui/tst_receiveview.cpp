@@ -14,14 +14,15 @@
 
 namespace {
 
-void receive(TForm1 &form, const QString &text, std::uint16_t port)
+// Hands the window a datagram from 127.0.0.1:port as its endpoint does.
+void receive(TestWindow &form, const QString &text, std::uint16_t port)
 {
     const QByteArray bytes = text.toUtf8();
     net::ReceivedDatagram datagram;
     datagram.payload = std::string_view(bytes.constData(), std::size_t(bytes.size()));
     datagram.wireLength = datagram.payload.size();
     datagram.sender = net::SocketAddress(net::Ipv4Address{{127, 0, 0, 1}}, port);
-    form.IdUDPServer1UDPRead(form.IdUDPServer1, datagram);
+    emit form.features().endpoint.received(datagram);
 }
 
 // The text of line l of datagram d, exactly length characters long when that
@@ -324,17 +325,17 @@ private slots:
         auto form = makeForm();
         receive(*form, QStringLiteral("first"), 1111);
         form->showReceived();
-        const QRect row = form->ListBox1->visualRect(form->ListBox1->model()->index(0, 0));
-        QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(form->rprt->text(), QStringLiteral("1111"));
-        form->rprt->setText(QStringLiteral("typed"));
+        const QRect row = form->peerList->visualRect(form->peerList->model()->index(0, 0));
+        QTest::mouseClick(form->peerList->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(form->peerPortEdit->text(), QStringLiteral("1111"));
+        form->peerPortEdit->setText(QStringLiteral("typed"));
 
         for (int i = 0; i < PeerListModel::DefaultCapacity + 10; ++i)
             receive(*form, QStringLiteral("more"), 2222);
         form->showReceived();
-        QCOMPARE(form->ListBox1->model()->rowCount(), PeerListModel::DefaultCapacity);
+        QCOMPARE(form->peerList->model()->rowCount(), PeerListModel::DefaultCapacity);
         QCOMPARE(peerEntries(*form).first(), QStringLiteral("127.0.0.1:2222"));
-        QCOMPARE(form->rprt->text(), QStringLiteral("typed"));
+        QCOMPARE(form->peerPortEdit->text(), QStringLiteral("typed"));
     }
 };
 

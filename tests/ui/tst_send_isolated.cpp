@@ -15,11 +15,11 @@ private slots:
     {
         auto form = makeForm();
         BoxWatcher boxes;
-        form->rip->setText(QStringLiteral("no-such-host.invalid"));
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        form->peerAddressEdit->setText(QStringLiteral("no-such-host.invalid"));
+        QTest::mouseClick(form->sendButton, Qt::LeftButton);
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
-        QVERIFY(!form->IdUDPServer1.Active());
+        QVERIFY(!form->features().endpoint.Active());
     }
 
     void notAnAddressGoesToLookup_data()
@@ -36,8 +36,8 @@ private slots:
         QFETCH(QString, host);
         auto form = makeForm();
         BoxWatcher boxes;
-        form->rip->setText(host);
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        form->peerAddressEdit->setText(host);
+        QTest::mouseClick(form->sendButton, Qt::LeftButton);
         // The resolver may still read a shorthand such as 1.2.3 as an
         // address; with nothing but loopback here, the send fails either way.
         QCOMPARE(boxes.seen.size(), 1);
@@ -48,12 +48,12 @@ private slots:
     {
         auto form = makeForm();
         BoxWatcher boxes;
-        form->rip->setText(QStringLiteral("255.255.255.255"));
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        form->peerAddressEdit->setText(QStringLiteral("255.255.255.255"));
+        QTest::mouseClick(form->sendButton, Qt::LeftButton);
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
-        QVERIFY(form->IdUDPServer1.Active());
-        QCOMPARE(form->rip->text(), QStringLiteral("255.255.255.255"));
+        QVERIFY(form->features().endpoint.Active());
+        QCOMPARE(form->peerAddressEdit->text(), QStringLiteral("255.255.255.255"));
     }
 };
 

@@ -26,11 +26,11 @@ QList<QTextEdit::ExtraSelection> marks(const SendBox &box)
     return tagged;
 }
 
-QString portTip(TForm1 &form)
+QString portTip(TestWindow &form)
 {
-    QHelpEvent ask(QEvent::ToolTip, QPoint(2, 2), form.locprt->mapToGlobal(QPoint(2, 2)));
-    QCoreApplication::sendEvent(form.locprt, &ask);
-    return form.locprt->toolTip();
+    QHelpEvent ask(QEvent::ToolTip, QPoint(2, 2), form.localPortEdit->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(form.localPortEdit, &ask);
+    return form.localPortEdit->toolTip();
 }
 
 } // namespace
@@ -54,7 +54,7 @@ private slots:
     void portTipShowsTheRealEndpoint();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TestWindow> m_form;
 };
 
 void TestSendHints::hexReadingStops_data()
@@ -81,95 +81,98 @@ void TestSendHints::hexReadingStops()
 {
     QFETCH(QString, text);
     QFETCH(QString, unread);
-    m_form->statistics.setShown(true);
-    m_form->CheckBox1->setChecked(true);
-    m_form->sndmemo->setPlainText(text);
+    m_form->features().statistics.setShown(true);
+    m_form->hexSendBox->setChecked(true);
+    m_form->sendBox->setPlainText(text);
     const QByteArray sent = sendPayload(text, PayloadForm::Hex);
     const QString note = QStringLiteral("下次发送 %1 字节").arg(sent.size());
-    QTRY_VERIFY(m_form->statistics.figures().notes.contains(note));
+    QTRY_VERIFY(m_form->features().statistics.figures().notes.contains(note));
 
-    const QList<QTextEdit::ExtraSelection> tagged = marks(*m_form->sndmemo);
+    const QList<QTextEdit::ExtraSelection> tagged = marks(*m_form->sendBox);
     if (unread.isEmpty()) {
         QVERIFY(tagged.isEmpty());
     } else {
         QCOMPARE(tagged.size(), 1);
         QVERIFY(tagged[0].format.fontStrikeOut());
-        const QTextDocument &document = *m_form->sndmemo->document();
+        const QTextDocument &document = *m_form->sendBox->document();
         QCOMPARE(sendbox::exactText(document, tagged[0].cursor.selectionStart(),
                                     tagged[0].cursor.selectionEnd()),
                  unread);
     }
     // Unticked, nothing is marked.
-    m_form->CheckBox1->setChecked(false);
-    QTRY_VERIFY(marks(*m_form->sndmemo).isEmpty());
+    m_form->hexSendBox->setChecked(false);
+    QTRY_VERIFY(marks(*m_form->sendBox).isEmpty());
 }
 
 void TestSendHints::othersMarksStay()
 {
     QTextEdit::ExtraSelection other;
-    other.cursor = QTextCursor(m_form->sndmemo->document());
+    other.cursor = QTextCursor(m_form->sendBox->document());
     other.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    m_form->sndmemo->setExtraSelections({other});
-    m_form->CheckBox1->setChecked(true);
-    m_form->sndmemo->setPlainText(QStringLiteral("41 zz"));
-    QTRY_COMPARE(marks(*m_form->sndmemo).size(), 1);
-    QCOMPARE(m_form->sndmemo->extraSelections().size(), 2);
-    m_form->CheckBox1->setChecked(false);
-    QTRY_COMPARE(m_form->sndmemo->extraSelections().size(), 1);
-    QCOMPARE(m_form->sndmemo->extraSelections()[0].format.underlineStyle(),
+    m_form->sendBox->setExtraSelections({other});
+    m_form->hexSendBox->setChecked(true);
+    m_form->sendBox->setPlainText(QStringLiteral("41 zz"));
+    QTRY_COMPARE(marks(*m_form->sendBox).size(), 1);
+    QCOMPARE(m_form->sendBox->extraSelections().size(), 2);
+    m_form->hexSendBox->setChecked(false);
+    QTRY_COMPARE(m_form->sendBox->extraSelections().size(), 1);
+    QCOMPARE(m_form->sendBox->extraSelections()[0].format.underlineStyle(),
              QTextCharFormat::WaveUnderline);
 }
 
 // Through the encoder's rule, whatever it is.
 void TestSendHints::textFormCountsItsBytes()
 {
-    m_form->statistics.setShown(true);
-    m_form->sndmemo->setPlainText(QStringLiteral("温度\n25"));
-    QTRY_VERIFY(m_form->statistics.figures().notes.contains(QStringLiteral("下次发送 10 字节")));
+    m_form->features().statistics.setShown(true);
+    m_form->sendBox->setPlainText(QStringLiteral("温度\n25"));
+    QTRY_VERIFY(
+        m_form->features().statistics.figures().notes.contains(QStringLiteral("下次发送 10 字节")));
     // Gathered over several turns of the event loop: every line break counts.
     QString large;
     for (int line = 0; large.size() < 600000; ++line)
         large += QStringLiteral("温度 %1 ").arg(line).repeated(9) + QLatin1Char('\n');
-    m_form->sndmemo->setPlainText(large);
+    m_form->sendBox->setPlainText(large);
     const QByteArray payload = sendPayload(large, PayloadForm::Text);
-    QTRY_VERIFY(m_form->statistics.figures().notes.contains(
+    QTRY_VERIFY(m_form->features().statistics.figures().notes.contains(
         QStringLiteral("下次发送 %1 字节").arg(payload.size())));
 
-    m_form->payloadEncoder.setRule(
+    m_form->features().payloadEncoder.setRule(
         [](const QString &text, PayloadForm) { return QByteArray(text.size() * 2, '\0'); });
-    m_form->sndmemo->setPlainText(QStringLiteral("abc"));
-    QTRY_VERIFY(m_form->statistics.figures().notes.contains(QStringLiteral("下次发送 6 字节")));
-    m_form->statistics.setShown(false);
-    QVERIFY(!m_form->statistics.figures().notes.join(' ').contains(QStringLiteral("下次发送")));
+    m_form->sendBox->setPlainText(QStringLiteral("abc"));
+    QTRY_VERIFY(
+        m_form->features().statistics.figures().notes.contains(QStringLiteral("下次发送 6 字节")));
+    m_form->features().statistics.setShown(false);
+    QVERIFY(!m_form->features().statistics.figures().notes.join(' ').contains(
+        QStringLiteral("下次发送")));
 }
 
 void TestSendHints::portTipShowsTheRealEndpoint()
 {
     QVERIFY(portTip(*m_form).isEmpty());
     const std::uint16_t port = freePort();
-    m_form->locprt->setText(QString::number(port));
-    click(m_form->Button1);
-    QVERIFY(m_form->IdUDPServer1.Active());
+    m_form->localPortEdit->setText(QString::number(port));
+    click(m_form->startButton);
+    QVERIFY(m_form->features().endpoint.Active());
     QVERIFY(portTip(*m_form).isEmpty());
-    click(m_form->Button6);
+    click(m_form->stopButton);
 
     const std::uint16_t chosen = startOnSystemPort(*m_form);
     QVERIFY(chosen != 0);
     QCOMPARE(portTip(*m_form), QStringLiteral("本地 0.0.0.0:%1").arg(chosen));
-    click(m_form->Button6);
+    click(m_form->stopButton);
     QVERIFY(portTip(*m_form).isEmpty());
 
     // A send opens the endpoint; its port says nothing of the box's.
     const LoopbackPeer peer;
-    m_form->rip->setText(QStringLiteral("127.0.0.1"));
-    m_form->rprt->setText(QString::number(peer.port()));
-    m_form->sndmemo->setPlainText(QStringLiteral("x"));
-    m_form->locprt->setText(QString::number(port));
-    click(m_form->Button3);
-    QVERIFY(m_form->IdUDPServer1.Active());
+    m_form->peerAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    m_form->peerPortEdit->setText(QString::number(peer.port()));
+    m_form->sendBox->setPlainText(QStringLiteral("x"));
+    m_form->localPortEdit->setText(QString::number(port));
+    click(m_form->sendButton);
+    QVERIFY(m_form->features().endpoint.Active());
     QVERIFY(peer.receive());
     QCOMPARE(portTip(*m_form),
-             QStringLiteral("本地 0.0.0.0:%1").arg(m_form->IdUDPServer1.boundPort()));
+             QStringLiteral("本地 0.0.0.0:%1").arg(m_form->features().endpoint.boundPort()));
 }
 
 TAMSEL_WINDOW_TEST_MAIN(TestSendHints)

@@ -44,9 +44,9 @@ void TestSilentResolver::sendWaitsWhileArrivalsAreLogged()
     QVERIFY(port != 0);
     const LoopbackPeer receiver;
     const LoopbackPeer other;
-    form->rip->setText(QStringLiteral("silent.example"));
-    form->rprt->setText(QString::number(receiver.port()));
-    form->sndmemo->setPlainText(QStringLiteral("query"));
+    form->peerAddressEdit->setText(QStringLiteral("silent.example"));
+    form->peerPortEdit->setText(QString::number(receiver.port()));
+    form->sendBox->setPlainText(QStringLiteral("query"));
 
     bool sent = false;
     bool loggedWhileWaiting = false;
@@ -56,12 +56,12 @@ void TestSilentResolver::sendWaitsWhileArrivalsAreLogged()
             return;
         if (!sent)
             sent = other.sendTo(port, "arrived meanwhile");
-        if (form->revmemo->toPlainText().contains(QStringLiteral("arrived meanwhile")))
+        if (form->receiveLog->toPlainText().contains(QStringLiteral("arrived meanwhile")))
             loggedWhileWaiting = true;
     });
     poll.start(5);
     BoxWatcher boxes;
-    click(form->Button3);
+    click(form->sendButton);
     poll.stop();
 
     QVERIFY(readable(m_nameServer.fd(), std::chrono::milliseconds(0))); // it was asked
@@ -71,8 +71,8 @@ void TestSilentResolver::sendWaitsWhileArrivalsAreLogged()
     QVERIFY(!receiver.receive(std::chrono::milliseconds(50)));
 
     // A later send by address goes out as it is.
-    form->rip->setText(QStringLiteral("127.0.0.1"));
-    click(form->Button3);
+    form->peerAddressEdit->setText(QStringLiteral("127.0.0.1"));
+    click(form->sendButton);
     const auto got = receiver.receive();
     QVERIFY(got);
     QCOMPARE(got->data, std::string("query"));

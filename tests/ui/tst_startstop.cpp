@@ -27,10 +27,13 @@ private slots:
     void closingWindowWhileOpenFreesPort();
 
 private:
-    bool started() const { return m_form->IdUDPServer1.Active(); }
-    bool boxesEnabled() const { return m_form->locip->isEnabled() && m_form->locprt->isEnabled(); }
+    bool started() const { return m_form->features().endpoint.Active(); }
+    bool boxesEnabled() const
+    {
+        return m_form->localAddressEdit->isEnabled() && m_form->localPortEdit->isEnabled();
+    }
 
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TestWindow> m_form;
 };
 
 void TestStartStop::startOpensPortOfAnyForm_data()
@@ -54,18 +57,18 @@ void TestStartStop::startOpensPortOfAnyForm()
     QFETCH(QString, text);
     QFETCH(int, port);
     BoxWatcher boxes;
-    setText(m_form->locprt, text);
-    click(m_form->Button1);
+    setText(m_form->localPortEdit, text);
+    click(m_form->startButton);
     QVERIFY(boxes.seen.isEmpty());
     QVERIFY(started());
-    QVERIFY(!m_form->locip->isEnabled());
-    QVERIFY(!m_form->locprt->isEnabled());
-    QVERIFY(m_form->Button1->isEnabled() && m_form->Button6->isEnabled());
+    QVERIFY(!m_form->localAddressEdit->isEnabled());
+    QVERIFY(!m_form->localPortEdit->isEnabled());
+    QVERIFY(m_form->startButton->isEnabled() && m_form->stopButton->isEnabled());
     if (port != 0)
-        QCOMPARE(int(m_form->IdUDPServer1.boundPort()), port);
-    QVERIFY(!portFree(m_form->IdUDPServer1.boundPort()));
+        QCOMPARE(int(m_form->features().endpoint.boundPort()), port);
+    QVERIFY(!portFree(m_form->features().endpoint.boundPort()));
 
-    click(m_form->Button6);
+    click(m_form->stopButton);
     QVERIFY(!started());
     QVERIFY(boxesEnabled());
 }
@@ -85,17 +88,17 @@ void TestStartStop::startWithUnreadablePortChangesNothing_data()
 void TestStartStop::startWithUnreadablePortChangesNothing()
 {
     QFETCH(QString, text);
-    m_form->IdUDPServer1.setDefaultPort(1234);
+    m_form->features().endpoint.setDefaultPort(1234);
     BoxWatcher boxes;
-    setText(m_form->locprt, text);
-    click(m_form->Button1);
+    setText(m_form->localPortEdit, text);
+    click(m_form->startButton);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
     QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
     QVERIFY(!started());
     QVERIFY(boxesEnabled());
-    QCOMPARE(m_form->IdUDPServer1.DefaultPort(), 1234);
-    QCOMPARE(m_form->locprt->text(), text);
+    QCOMPARE(m_form->features().endpoint.DefaultPort(), 1234);
+    QCOMPARE(m_form->localPortEdit->text(), text);
 }
 
 void TestStartStop::startOnHeldPortFailsAndCanBeRetried()
@@ -103,37 +106,37 @@ void TestStartStop::startOnHeldPortFailsAndCanBeRetried()
     LoopbackPeer holder; // 127.0.0.1 only: a wildcard bind on its port still fails
     QVERIFY(holder.bound());
     BoxWatcher boxes;
-    setText(m_form->locprt, QString::number(holder.port()));
-    click(m_form->Button1);
+    setText(m_form->localPortEdit, QString::number(holder.port()));
+    click(m_form->startButton);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
     QVERIFY(!started());
     QVERIFY(boxesEnabled());
-    QCOMPARE(m_form->IdUDPServer1.DefaultPort(), int(holder.port()));
+    QCOMPARE(m_form->features().endpoint.DefaultPort(), int(holder.port()));
 
     const std::uint16_t other = freePort();
-    setText(m_form->locprt, QString::number(other));
-    click(m_form->Button1);
+    setText(m_form->localPortEdit, QString::number(other));
+    click(m_form->startButton);
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY(started());
-    QCOMPARE(m_form->IdUDPServer1.boundPort(), other);
+    QCOMPARE(m_form->features().endpoint.boundPort(), other);
 }
 
 void TestStartStop::startTwiceKeepsPortStopOnClosedOnlyEnables()
 {
     BoxWatcher boxes;
-    click(m_form->Button6); // closed: only enables
+    click(m_form->stopButton); // closed: only enables
     QVERIFY(!started());
     QVERIFY(boxesEnabled());
 
     const std::uint16_t first = freePort();
-    setText(m_form->locprt, QString::number(first));
-    click(m_form->Button1);
-    m_form->locprt->setEnabled(true);
-    setText(m_form->locprt, QString::number(freePort()));
-    click(m_form->Button1);
+    setText(m_form->localPortEdit, QString::number(first));
+    click(m_form->startButton);
+    m_form->localPortEdit->setEnabled(true);
+    setText(m_form->localPortEdit, QString::number(freePort()));
+    click(m_form->startButton);
     QVERIFY(started());
-    QCOMPARE(m_form->IdUDPServer1.boundPort(), first);
+    QCOMPARE(m_form->features().endpoint.boundPort(), first);
     QVERIFY(!boxesEnabled());
     QVERIFY(boxes.seen.isEmpty());
 }
@@ -141,44 +144,44 @@ void TestStartStop::startTwiceKeepsPortStopOnClosedOnlyEnables()
 void TestStartStop::restartOnAnotherPortFreesTheFirst()
 {
     const std::uint16_t first = freePort();
-    setText(m_form->locprt, QString::number(first));
-    click(m_form->Button1);
-    click(m_form->Button6);
+    setText(m_form->localPortEdit, QString::number(first));
+    click(m_form->startButton);
+    click(m_form->stopButton);
     QVERIFY(portFree(first));
 
     const std::uint16_t second = freePort();
-    setText(m_form->locprt, QString::number(second));
-    click(m_form->Button1);
-    QCOMPARE(m_form->IdUDPServer1.boundPort(), second);
+    setText(m_form->localPortEdit, QString::number(second));
+    click(m_form->startButton);
+    QCOMPARE(m_form->features().endpoint.boundPort(), second);
     QVERIFY(portFree(first));
 }
 
 void TestStartStop::datagramsAreLoggedBehindFailureBox()
 {
-    setText(m_form->locprt, QStringLiteral("0"));
-    click(m_form->Button1);
-    const std::uint16_t port = m_form->IdUDPServer1.boundPort();
+    setText(m_form->localPortEdit, QStringLiteral("0"));
+    click(m_form->startButton);
+    const std::uint16_t port = m_form->features().endpoint.boundPort();
     LoopbackPeer peer;
 
     bool shownWhileOpen = false;
     BoxWatcher boxes([&] {
         peer.sendTo(port, "behind the box");
         shownWhileOpen = QTest::qWaitFor([&] {
-            return m_form->revmemo->toPlainText().contains(QStringLiteral("behind the box"));
+            return m_form->receiveLog->toPlainText().contains(QStringLiteral("behind the box"));
         });
     });
-    m_form->locprt->setEnabled(true);
-    setText(m_form->locprt, QString());
-    click(m_form->Button1);
+    m_form->localPortEdit->setEnabled(true);
+    setText(m_form->localPortEdit, QString());
+    click(m_form->startButton);
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY(shownWhileOpen);
 }
 
 void TestStartStop::closingWindowWhileOpenFreesPort()
 {
-    setText(m_form->locprt, QStringLiteral("0"));
-    click(m_form->Button1);
-    const std::uint16_t port = m_form->IdUDPServer1.boundPort();
+    setText(m_form->localPortEdit, QStringLiteral("0"));
+    click(m_form->startButton);
+    const std::uint16_t port = m_form->features().endpoint.boundPort();
     LoopbackPeer peer;
     for (int i = 0; i < 50; ++i)
         peer.sendTo(port, "pending");

@@ -18,21 +18,18 @@ namespace {
 // What a user sees of the boxes that start options may fill.
 struct Boxes
 {
-    QString rip, rprt, locprt, send;
+    QString peerAddress, peerPort, localPort, send;
     bool hexSend, hexDisplay, started;
 
     bool operator==(const Boxes &) const = default;
 };
 
-Boxes boxesOf(const TForm1 &form)
+Boxes boxesOf(TestWindow &form)
 {
-    return {form.rip->text(),
-            form.rprt->text(),
-            form.locprt->text(),
-            form.sndmemo->toPlainText(),
-            form.CheckBox1->isChecked(),
-            form.CheckBox2->isChecked(),
-            form.IdUDPServer1.Active()};
+    return {form.peerAddressEdit->text(),     form.peerPortEdit->text(),
+            form.localPortEdit->text(),       form.sendBox->toPlainText(),
+            form.hexSendBox->isChecked(),     form.hexDisplayBox->isChecked(),
+            form.features().endpoint.Active()};
 }
 
 } // namespace
@@ -54,7 +51,7 @@ private slots:
     void reachOptionsSetTheFeature();
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TestWindow> m_form;
 };
 
 void TestWindowStart::plainStartChangesNothing()
@@ -82,8 +79,8 @@ void TestWindowStart::optionsFillTheBoxes()
     const Boxes before = boxesOf(*m_form);
     applyStartOptions(options, *m_form);
     Boxes expected = before;
-    expected.rip = QStringLiteral("localhost");
-    expected.rprt = QStringLiteral("9002");
+    expected.peerAddress = QStringLiteral("localhost");
+    expected.peerPort = QStringLiteral("9002");
     expected.send = QStringLiteral("41 42\n43");
     expected.hexSend = expected.hexDisplay = true;
     QVERIFY(boxesOf(*m_form) == expected);
@@ -91,12 +88,12 @@ void TestWindowStart::optionsFillTheBoxes()
 
 void TestWindowStart::encodingIsChosen()
 {
-    QCOMPARE(m_form->encodingChoice.encoding().name(), QStringLiteral("UTF-8"));
+    QCOMPARE(m_form->features().encodingChoice.encoding().name(), QStringLiteral("UTF-8"));
     StartOptions options;
     options.encoding = QStringLiteral("Big5");
     const Boxes before = boxesOf(*m_form);
     applyStartOptions(options, *m_form);
-    QCOMPARE(m_form->encodingChoice.encoding().name(), QStringLiteral("Big5"));
+    QCOMPARE(m_form->features().encodingChoice.encoding().name(), QStringLiteral("Big5"));
     QVERIFY(boxesOf(*m_form) == before);
 }
 
@@ -111,13 +108,13 @@ void TestWindowStart::reachOptionsSetTheFeature()
     BoxWatcher boxes;
     applyStartOptions(options, *m_form);
     QVERIFY(boxes.seen.isEmpty());
-    const NetworkOptions &reach = m_form->networkOptions;
+    const NetworkOptions &reach = m_form->features().networkOptions;
     QVERIFY(reach.ipv6() && reach.broadcast() && reach.bindLocal());
-    QCOMPARE(m_form->locip->text(), QStringLiteral("::1"));
+    QCOMPARE(m_form->localAddressEdit->text(), QStringLiteral("::1"));
     QCOMPARE(reach.groups(), options.joins);
     QCOMPARE(reach.multicastHops(), 4);
     QVERIFY(!reach.multicastLoop());
-    QVERIFY(!m_form->IdUDPServer1.Active()); // applied at the next opening
+    QVERIFY(!m_form->features().endpoint.Active()); // applied at the next opening
     const net::SocketOpening opening = reach.opening();
     QVERIFY(opening.dualStack);
     QCOMPARE(opening.local->ipText(), std::string("::1"));
@@ -130,15 +127,15 @@ void TestWindowStart::listenOpensThePortAsStartDoes()
     BoxWatcher boxes;
     applyStartOptions(options, *m_form);
     QVERIFY(boxes.seen.isEmpty());
-    QVERIFY(m_form->IdUDPServer1.Active());
-    QCOMPARE(m_form->IdUDPServer1.boundPort(), *options.listenPort);
-    QCOMPARE(m_form->locprt->text(), QString::number(*options.listenPort));
-    QVERIFY(!m_form->locprt->isEnabled());
-    QVERIFY(!m_form->locip->isEnabled());
+    QVERIFY(m_form->features().endpoint.Active());
+    QCOMPARE(m_form->features().endpoint.boundPort(), *options.listenPort);
+    QCOMPARE(m_form->localPortEdit->text(), QString::number(*options.listenPort));
+    QVERIFY(!m_form->localPortEdit->isEnabled());
+    QVERIFY(!m_form->localAddressEdit->isEnabled());
 
     LoopbackPeer peer;
     QVERIFY(peer.sendTo(*options.listenPort, "hi"));
-    QTRY_VERIFY(m_form->revmemo->toPlainText().contains(QStringLiteral("hi")));
+    QTRY_VERIFY(m_form->receiveLog->toPlainText().contains(QStringLiteral("hi")));
 }
 
 void TestWindowStart::listenOnHeldPortShowsFailureBox()
@@ -151,8 +148,8 @@ void TestWindowStart::listenOnHeldPortShowsFailureBox()
     applyStartOptions(options, *m_form);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.constFirst().text, QStringLiteral("操作失败！"));
-    QVERIFY(!m_form->IdUDPServer1.Active());
-    QVERIFY(m_form->locprt->isEnabled());
+    QVERIFY(!m_form->features().endpoint.Active());
+    QVERIFY(m_form->localPortEdit->isEnabled());
 }
 
 void TestWindowStart::repliesAndFileSendStart()
@@ -171,8 +168,8 @@ void TestWindowStart::repliesAndFileSendStart()
     options.sendChunk = 4;
     BoxWatcher boxes;
     applyStartOptions(options, *m_form);
-    QVERIFY(m_form->autoReply.active());
-    QTRY_VERIFY(!m_form->sendFile.active());
+    QVERIFY(m_form->features().autoReply.active());
+    QTRY_VERIFY(!m_form->features().sendFile.active());
     QVERIFY(boxes.seen.isEmpty());
     std::string joined;
     for (int i = 0; i < 3; ++i) {
@@ -185,7 +182,7 @@ void TestWindowStart::repliesAndFileSendStart()
 
     LoopbackPeer asker;
     QVERIFY(asker.sendTo(*options.listenPort, "echo?"));
-    QTRY_COMPARE(m_form->IdUDPServer1.counters().sent, 4u);
+    QTRY_COMPARE(m_form->features().endpoint.counters().sent, 4u);
     QCOMPARE(asker.receive()->data, std::string("echo?"));
 }
 
