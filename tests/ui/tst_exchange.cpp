@@ -148,6 +148,7 @@ private slots:
     void repeatedSenderGetsOneEntryPerDatagram();
     void logAndListSurviveStopAndStart();
     void pickingSenderFillsDestinationOnly();
+    void pickingIpv6SenderFillsItsBareAddress();
     void clearButtons();
     void twoWindowsTalk();
     void randomBinaryDatagramsAreAllShown();
@@ -638,6 +639,35 @@ void TestExchange::pickingSenderFillsDestinationOnly()
     QCOMPARE(peerEntries(*m_form), QStringList());
     QCOMPARE(m_form->peerPortEdit->text(), QString::number(first.port()));
     QVERIFY(m_form->peerList->selectionModel()->selectedRows().isEmpty());
+}
+
+// The list shows an IPv6 sender in brackets; a click puts the address
+// itself into 对方IP, as a send takes it.
+void TestExchange::pickingIpv6SenderFillsItsBareAddress()
+{
+    click(m_form->stopButton);
+    m_form->features().networkOptions.setIpv6(true);
+    const std::uint16_t port = startOnSystemPort(*m_form);
+    QVERIFY(port != 0);
+
+    net::FileDescriptor sender(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in6 local{};
+    local.sin6_family = AF_INET6;
+    local.sin6_addr = in6addr_loopback;
+    if (::bind(sender.get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+        QSKIP("no IPv6 loopback here");
+    sockaddr_in6 target = local;
+    target.sin6_port = htons(port);
+    QVERIFY(::sendto(sender.get(), "six", 3, 0, reinterpret_cast<const sockaddr *>(&target),
+                     sizeof target)
+            == 3);
+    const QString senderPort = QString::number(net::localPort(sender.get()));
+    QTRY_COMPARE(peerEntries(*m_form), QStringList{u"[::1]:"_s + senderPort});
+
+    const QRect row = m_form->peerList->visualRect(m_form->peerList->model()->index(0, 0));
+    QTest::mouseClick(m_form->peerList->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(m_form->peerAddressEdit->text(), u"::1"_s);
+    QCOMPARE(m_form->peerPortEdit->text(), senderPort);
 }
 
 void TestExchange::clearButtons()
