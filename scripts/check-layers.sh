@@ -45,35 +45,32 @@ for dir in "$gui_dir" "$widgets_dir"; do
     echo "<$module>"
 done | sort -u >"$forbidden_qt"
 
-while IFS= read -r -d '' file; do
-    while IFS= read -r name; do
-        case $name in
-        \<Q* | \<qt* | \"core/* | \"ui/* | \"app/*)
-            fail "$file: $name: src/net uses no Qt and nothing above it" ;;
-        esac
-    done < <(includes "$file")
-done < <(find "$src/net" \( -name '*.h' -o -name '*.cpp' \) -print0)
+# What one include of src/FOLDER breaks, if anything.
+net_rule() {
+    case $1 in
+    \<Q* | \<qt* | \"core/* | \"ui/* | \"app/*) echo "src/net uses no Qt and nothing above it" ;;
+    esac
+}
+core_rule() {
+    case $1 in
+    \"ui/* | \"app/*) echo "src/core includes nothing of the window or the entry" ;;
+    \<*) if grep -qxF -- "$1" "$forbidden_qt"; then echo "src/core uses QtCore only"; fi ;;
+    esac
+}
+ui_rule() {
+    case $1 in
+    \"app/*) echo "src/ui includes nothing of the entry" ;;
+    esac
+}
 
-while IFS= read -r -d '' file; do
-    while IFS= read -r name; do
-        case $name in
-        \"ui/* | \"app/*)
-            fail "$file: $name: src/core includes nothing of the window or the entry" ;;
-        \<*)
-            if grep -qxF -- "$name" "$forbidden_qt"; then
-                fail "$file: $name: src/core uses QtCore only"
-            fi ;;
-        esac
-    done < <(includes "$file")
-done < <(find "$src/core" \( -name '*.h' -o -name '*.cpp' \) -print0)
-
-while IFS= read -r -d '' file; do
-    while IFS= read -r name; do
-        case $name in
-        \"app/*) fail "$file: $name: src/ui includes nothing of the entry" ;;
-        esac
-    done < <(includes "$file")
-done < <(find "$src/ui" \( -name '*.h' -o -name '*.cpp' \) -print0)
+for folder in net core ui; do
+    while IFS= read -r -d '' file; do
+        while IFS= read -r name; do
+            broken=$("${folder}_rule" "$name")
+            [ -z "$broken" ] || fail "$file: $name: $broken"
+        done < <(includes "$file")
+    done < <(find "$src/$folder" \( -name '*.h' -o -name '*.cpp' \) -print0)
+done
 
 if grep -nE 'Qt6?::(Gui|Widgets|[A-Z][A-Za-z]*)' "$src/core/CMakeLists.txt" | grep -v 'Qt6::Core' >&2; then
     fail "src/core/CMakeLists.txt: src/core links Qt Core only"
