@@ -21,6 +21,7 @@ mapfile -t FONT_PACKAGES < <(grep -v '^#' packaging/font-packages)
 
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
+    ccache               # compiled objects kept between builds and clones
     qt6-base-dev libgl-dev
     qt6-translations-l10n  # Qt's own texts in the window's language
     libpcap-dev
@@ -77,11 +78,30 @@ install_missing() {
     [ ${#missing[@]} -eq 0 ] || step "Installing ${missing[*]}" apt_install "${missing[@]}"
 }
 
+# The compiler cache lives outside the clone (ccache's own folder,
+# ~/.cache/ccache), and paths below the clone are hashed relative to it, so a
+# fresh clone anywhere reuses what an earlier build compiled. Without ccache
+# the build is only slower.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+have_ccache() {
+    command -v ccache >/dev/null 2>&1
+}
+
+# Whether build/PRESET must be configured (again): never yet, the presets
+# changed since, or the compiler cache came or went.
+needs_configure() {
+    local cache=build/$1/CMakeCache.txt uses_ccache=no
+    [ -f "$cache" ] && [ ! CMakePresets.json -nt "$cache" ] || return 0
+    grep -q '^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=ccache$' "$cache" && uses_ccache=yes
+    [ "$uses_ccache" = "$(have_ccache && echo yes || echo no)" ] || return 0
+    return 1
+}
+
 build() {
-    local preset=$1 cache=build/$1/CMakeCache.txt
-    # A changed preset only takes effect when cmake configures again.
-    if [ ! -f "$cache" ] || [ CMakePresets.json -nt "$cache" ]; then
-        step "Configuring $preset" cmake --preset "$preset"
+    local preset=$1 launcher=-UCMAKE_CXX_COMPILER_LAUNCHER
+    have_ccache && launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+    if needs_configure "$preset"; then
+        step "Configuring $preset" cmake --preset "$preset" "$launcher"
     fi
     step "Building $preset" cmake --build --preset "$preset"
 }
@@ -91,7 +111,9 @@ run_tests() {
     local preset=$1 out status=0
     out=$(mktemp)
     echo "Testing $preset"
-    ctest --preset "$preset" >"$out" 2>&1 || status=$?
+    # Each test uses ports of the system's choosing and namespaces of its
+    # own, so they run side by side, one per core.
+    ctest --preset "$preset" --parallel "$(nproc)" >"$out" 2>&1 || status=$?
     cat "$out" >>"$LOG"
     if grep -q 'tests passed' "$out"; then
         sed -n '/tests passed/,$p' "$out" | grep -v '^$' | sed 's/^/    /'
