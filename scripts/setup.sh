@@ -50,9 +50,10 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# step WHAT COMMAND...: runs COMMAND with its output in the log; on failure
-# shows where the log is and how it ends, and stops.
+# step WHAT COMMAND...: runs COMMAND with its output in the log and says how
+# long it took; on failure shows where the log is and how it ends, and stops.
 step() {
+    local started=$SECONDS
     echo "$1"
     shift
     if ! "$@" >>"$LOG" 2>&1; then
@@ -60,6 +61,13 @@ step() {
         tail -n 30 "$LOG" | sed 's/^/    /' >&2
         exit 1
     fi
+    took $started
+}
+
+# took STARTED: one line with the time since STARTED ($SECONDS then).
+took() {
+    local seconds=$((SECONDS - $1))
+    printf '    %dm %02ds\n' $((seconds / 60)) $((seconds % 60))
 }
 
 apt_install() {
@@ -108,7 +116,7 @@ build() {
 
 # Runs the tests with their output in the log, and prints ctest's summary.
 run_tests() {
-    local preset=$1 out status=0
+    local preset=$1 out status=0 started=$SECONDS
     out=$(mktemp)
     echo "Testing $preset"
     # Each test uses ports of the system's choosing and namespaces of its
@@ -121,6 +129,7 @@ run_tests() {
         tail -n 30 "$out" | sed 's/^/    /'
     fi
     rm -f "$out"
+    took $started
     [ $status -eq 0 ] || echo "    The tests' output is in $(realpath "$LOG")"
     return $status
 }
@@ -133,6 +142,7 @@ run)
     exec build/default/src/app/tamseludp "${@:2}"
     ;;
 test)
+    begun=$SECONDS
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_TOOLS[@]}"
     status=0
     for preset in default asan tsan; do
@@ -141,9 +151,13 @@ test)
         if [ "$preset" = default ]; then
             # The package preset's build has the same flags: package this one.
             echo "Checking the package built from build/default"
+            started=$SECONDS
             scripts/check-package.sh build/default || status=1
+            took $started
         fi
     done
+    echo "All done"
+    took $begun
     exit $status
     ;;
 bench)
