@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString program = QStringLiteral(TAMSELUDP_PROGRAM);
+const QString program = qEnvironmentVariable("TAMSELUDP_PROGRAM");
 const QString near = QStringLiteral("tmsl-optn-") + namespaceTag();
 const QString far = QStringLiteral("tmsl-optf-") + namespaceTag();
 

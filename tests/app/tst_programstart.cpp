@@ -88,7 +88,7 @@ void TestProgramStart::endsBeforeTheWindow()
     QVERIFY(runtimeDir.isValid());
     QProcess program;
     program.setProcessEnvironment(quietEnvironment(runtimeDir));
-    program.start(QStringLiteral(TAMSELUDP_PROGRAM), arguments);
+    program.start(qEnvironmentVariable("TAMSELUDP_PROGRAM"), arguments);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QString::fromUtf8(program.readAllStandardError()), err);
@@ -109,7 +109,7 @@ void TestProgramStart::accountsForEveryDatagramAtExit()
     const std::uint16_t port = freePort();
     QProcess program;
     program.setProcessEnvironment(quietEnvironment(runtimeDir));
-    program.start(QStringLiteral(TAMSELUDP_PROGRAM),
+    program.start(qEnvironmentVariable("TAMSELUDP_PROGRAM"),
                   {"-platform", "offscreen", "--statistics", "--listen", QString::number(port),
                    "--to", QStringLiteral("127.0.0.1:%1").arg(peer.port()), "--data", "beat",
                    "--repeat", "1", "--count", "5"});

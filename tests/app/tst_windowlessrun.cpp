@@ -50,7 +50,7 @@ private slots:
 
 namespace {
 
-const QString program = QStringLiteral(TAMSELUDP_PROGRAM);
+const QString program = qEnvironmentVariable("TAMSELUDP_PROGRAM");
 constexpr int FinishMs = 30000;
 
 // Whether a socket is bound to the port, read from the system's table so
