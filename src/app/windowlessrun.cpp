@@ -34,30 +34,30 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
     , m_payload(payload)
     , m_captureFile(std::move(captureFile))
     , m_failures([this] { finish(Failed); })
-    , m_set({.failures = m_failures,
-             .destination = [this] { return destination(); },
-             .localAddressText = [this] { return m_options.bindAddress; },
-             .sendOnce = [this] { send(); },
-             .displayForm = [this] { return displayForm(); },
-             .showSent = [this](const LogEntry &entry) { print(entry.text, false); },
-             .shownLines = [this] { return m_printed; },
-             .logText = [] { return QString(); }})
+    , m_features({.failures = m_failures,
+                  .destination = [this] { return destination(); },
+                  .localAddressText = [this] { return m_options.bindAddress; },
+                  .sendOnce = [this] { send(); },
+                  .displayForm = [this] { return displayForm(); },
+                  .showSent = [this](const LogEntry &entry) { print(entry.text, false); },
+                  .shownLines = [this] { return m_printed; },
+                  .logText = [] { return QString(); }})
 {
     // Every line begins with the arrival time, the sender and the length,
     // and shows its payload on that one line.
-    m_set.arrivalTimes.setShown(true);
-    m_set.senders.setShown(true);
-    m_set.logFormat.addPrefix(lengthPrefix);
-    m_set.logFormat.setBody([this](const QByteArray &payload, PayloadForm form) {
-        return oneLineText(payload, form, m_set.encodingChoice.encoding());
+    m_features.arrivalTimes.setShown(true);
+    m_features.senders.setShown(true);
+    m_features.logFormat.addPrefix(lengthPrefix);
+    m_features.logFormat.setBody([this](const QByteArray &payload, PayloadForm form) {
+        return oneLineText(payload, form, m_features.encodingChoice.encoding());
     });
 
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] { finish(0); });
-    connect(&m_set.endpoint, &UdpEndpoint::received, this, &WindowlessRun::received);
-    connect(&m_set.endpoint, &UdpEndpoint::sent, this, [this] { afterSend(); });
+    connect(&m_features.endpoint, &UdpEndpoint::received, this, &WindowlessRun::received);
+    connect(&m_features.endpoint, &UdpEndpoint::sent, this, [this] { afterSend(); });
     // An empty file sends nothing, and ends a run that only sends all the same.
-    connect(&m_set.sendFile, &SendFile::finished, this, [this](bool succeeded) {
+    connect(&m_features.sendFile, &SendFile::finished, this, [this](bool succeeded) {
         if (succeeded && sendsOnly())
             finish(0);
     });
@@ -72,7 +72,7 @@ int WindowlessRun::run()
         QCoreApplication::exec();
     close();
     if (m_options.statistics)
-        writeLine(exitLine(m_set.statistics.figures()), stderr);
+        writeLine(exitLine(m_features.statistics.figures()), stderr);
     if (m_status && *m_status != 0)
         return *m_status;
     if (m_options.expectCount && m_arrived < *m_options.expectCount)
@@ -87,13 +87,13 @@ void WindowlessRun::start()
         return;
     if (m_options.waitMs)
         m_wait.start(*m_options.waitMs);
-    startFeatures(m_options, m_set, std::move(m_captureFile));
+    startFeatures(m_options, m_features, std::move(m_captureFile));
     if (m_options.listenPort && !m_status)
         openEndpoint();
     if (m_status || (!m_options.sendText && m_options.dataFile.isEmpty()))
         return;
     if (m_options.repeatIntervalMs)
-        startSends(m_options, m_set);
+        startSends(m_options, m_features);
     else
         QTimer::singleShot(0, this, [this] { m_failures.run([this] { send(); }); });
 }
@@ -103,7 +103,7 @@ void WindowlessRun::start()
 bool WindowlessRun::startSendFile()
 {
     try {
-        m_set.sendFile.start(m_options.sendFile, m_options.sendChunk, m_options.sendRate);
+        m_features.sendFile.start(m_options.sendFile, m_options.sendChunk, m_options.sendRate);
     } catch (const std::exception &error) {
         writeLine(QStringLiteral("tamseludp: --send-file: ") + QString::fromLocal8Bit(error.what()),
                   stderr);
@@ -117,8 +117,8 @@ void WindowlessRun::openEndpoint()
 {
     m_failures.run([this] {
         try {
-            m_set.endpoint.setDefaultPort(*m_options.listenPort);
-            m_set.endpoint.setActive(true);
+            m_features.endpoint.setDefaultPort(*m_options.listenPort);
+            m_features.endpoint.setActive(true);
         } catch (const std::exception &error) {
             throw std::runtime_error(
                 QStringLiteral("--listen %1: ").arg(*m_options.listenPort).toStdString()
@@ -143,8 +143,8 @@ void WindowlessRun::send()
 {
     const Destination to = destination();
     try {
-        m_set.endpoint.send(to,
-                            std::string_view(m_payload.constData(), std::size_t(m_payload.size())));
+        m_features.endpoint.send(
+            to, std::string_view(m_payload.constData(), std::size_t(m_payload.size())));
     } catch (const std::exception &error) {
         throw std::runtime_error(
             QStringLiteral("send to %1:%2: ").arg(to.host).arg(to.port).toStdString()
@@ -158,7 +158,7 @@ void WindowlessRun::afterSend()
         m_wait.start();
     // The repetition counts its beat once the send has returned.
     QTimer::singleShot(0, this, [this] {
-        if (sendsOnly() && !m_set.repeatSend.active() && !m_set.sendFile.active())
+        if (sendsOnly() && !m_features.repeatSend.active() && !m_features.sendFile.active())
             finish(0);
     });
 }
@@ -176,7 +176,7 @@ void WindowlessRun::received(const net::ReceivedDatagram &datagram)
     if (m_wait.isActive())
         m_wait.start();
     if (m_options.captureFile != QStringLiteral("-"))
-        print(m_set.logFormat.line(datagram, displayForm()), true);
+        print(m_features.logFormat.line(datagram, displayForm()), true);
     if (m_options.expectCount && m_arrived >= *m_options.expectCount)
         finish(0);
 }
@@ -185,10 +185,10 @@ void WindowlessRun::print(const QString &line, bool counted)
 {
     if (m_status)
         return;
-    if (writeLine(line, stdout))
-        m_printed += counted ? 1 : 0;
-    else
+    if (!writeLine(line, stdout))
         finish(0); // no one reads any more
+    else if (counted)
+        ++m_printed;
 }
 
 // Asked from a hand-over as well: the loop ends once it has returned.
@@ -202,6 +202,6 @@ void WindowlessRun::finish(int status)
 void WindowlessRun::close()
 {
     m_wait.stop();
-    m_set.close();
-    m_set.endpoint.setActive(false);
+    m_features.close();
+    m_features.endpoint.setActive(false);
 }

@@ -59,5 +59,5 @@ private:
     QTimer m_wait;
 
     RunFailures m_failures;
-    FeatureSet m_set;
+    FeatureSet m_features;
 };

@@ -16,5 +16,5 @@ class MainWindow;
 // failure box and leaves the window as it was. The capture goes into
 // captureFile when given (opened for options.captureFile), else into a file
 // opened here.
-void applyStartOptions(const StartOptions &options, MainWindow &form,
+void applyStartOptions(const StartOptions &options, MainWindow &window,
                        std::unique_ptr<net::CaptureFile> captureFile = nullptr);
