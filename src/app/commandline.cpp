@@ -55,6 +55,7 @@ const QString broadcast = QStringLiteral("broadcast");
 const QString join = QStringLiteral("join");
 const QString multicastHops = QStringLiteral("multicast-hops");
 const QString multicastLoop = QStringLiteral("multicast-loop");
+const QString language = QStringLiteral("language");
 const QString help = QStringLiteral("help");
 const QString version = QStringLiteral("version");
 } // namespace name
@@ -120,6 +121,9 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("N")},
         {name::multicastLoop, QStringLiteral("sends to groups loop back here (on)"),
          QStringLiteral("on|off")},
+        {name::language,
+         QStringLiteral("the window's language for this run (last chosen, or zh)"),
+         QStringLiteral("en|zh")},
         {{QStringLiteral("h"), name::help}, QStringLiteral("print this help and exit")},
         {name::version, QStringLiteral("print the version and exit")},
     };
@@ -412,6 +416,12 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
     }
     if (std::optional<CommandLine> failed = readReach(parser, options))
         return *failed;
+    if (parser.isSet(name::language)) {
+        const QString value = parser.value(name::language);
+        options.language = languageNamed(value);
+        if (!options.language)
+            return optionFailure(name::language, QStringLiteral("not en or zh: ") + quoted(value));
+    }
     if (parser.isSet(name::capture)) {
         options.captureFile = parser.value(name::capture);
         if (options.captureFile.isEmpty())

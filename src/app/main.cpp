@@ -212,6 +212,7 @@ int runWithWindow(int argc, char *argv[], const QStringList &arguments)
     if (capture.problem)
         return answer(*capture.problem);
     quitOnTerminationSignals();
+    app.language().start(commandLine.options.language);
 
     std::unique_ptr<MainWindow> form;
     try {

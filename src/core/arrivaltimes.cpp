@@ -14,6 +14,5 @@ QList<MenuEntry> ArrivalTimes::menuEntries(MenuHost host)
 {
     if (host != MenuHost::ReceiveLog)
         return {};
-    return {MenuEntry::toggle(QStringLiteral("显示时间"), m_shown,
-                              [this](bool shown) { setShown(shown); })};
+    return {MenuEntry::toggle(tr("显示时间"), m_shown, [this](bool shown) { setShown(shown); })};
 }

@@ -6,6 +6,8 @@
 #include "core/arrivalstamp.h"
 #include "core/feature.h"
 
+#include <QCoreApplication>
+
 class LogLineFormat;
 
 // Arrival times in front of the log's lines: each datagram handled while
@@ -13,6 +15,8 @@ class LogLineFormat;
 // the moment just after it was sent).
 class ArrivalTimes : public Feature
 {
+    Q_DECLARE_TR_FUNCTIONS(ArrivalTimes)
+
 public:
     explicit ArrivalTimes(LogLineFormat &format);
 

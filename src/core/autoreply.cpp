@@ -7,6 +7,7 @@
 
 #include "net/receiveddatagram.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -14,7 +15,10 @@ namespace {
 // How long the host's addresses are taken as read.
 constexpr qint64 LocalAddressesKeptMs = 1000;
 
-const QString RulesFileFilter = QStringLiteral("应答规则 (*.json);;所有文件 (*)");
+QString rulesFileFilter()
+{
+    return QCoreApplication::translate("AutoReply", "应答规则 (*.json);;所有文件 (*)");
+}
 
 } // namespace
 
@@ -68,7 +72,7 @@ QString AutoReply::progressNote() const
 {
     if (!active())
         return {};
-    return QStringLiteral("自动应答 %1").arg(m_replies);
+    return tr("自动应答 %1").arg(m_replies);
 }
 
 void AutoReply::answer(const net::ReceivedDatagram &datagram)
@@ -149,16 +153,14 @@ QList<MenuEntry> AutoReply::menuEntries(MenuHost host)
         return {};
     QList<MenuEntry> entries;
     if (active())
-        entries << MenuEntry::action(QStringLiteral("停止自动应答"), [this] { stop(); });
+        entries << MenuEntry::action(tr("停止自动应答"), [this] { stop(); });
     entries << MenuEntry::askText(
-        QStringLiteral("自动应答…"), QStringLiteral("自动应答规则"),
-        QString::fromUtf8(replyRulesJson(m_rules)),
+        tr("自动应答…"), tr("自动应答规则"), QString::fromUtf8(replyRulesJson(m_rules)),
         [this](const QString &text) { start(replyRulesFromJson(text.toUtf8())); })
-            << MenuEntry::askOpenPath(QStringLiteral("载入应答规则…"),
-                                      QStringLiteral("载入应答规则"), RulesFileFilter,
+            << MenuEntry::askOpenPath(tr("载入应答规则…"), tr("载入应答规则"), rulesFileFilter(),
                                       [this](const QString &path) { startFromFile(path); })
-            << MenuEntry::askSavePath(
-                   QStringLiteral("保存应答规则…"), QStringLiteral("保存应答规则"), RulesFileFilter,
-                   QStringLiteral("json"), [this](const QString &path) { saveRules(path); });
+            << MenuEntry::askSavePath(tr("保存应答规则…"), tr("保存应答规则"), rulesFileFilter(),
+                                      QStringLiteral("json"),
+                                      [this](const QString &path) { saveRules(path); });
     return entries;
 }

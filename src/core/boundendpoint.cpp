@@ -29,7 +29,7 @@ QString BoundEndpoint::address() const
 QString BoundEndpoint::note() const
 {
     const QString bound = address();
-    return bound.isEmpty() ? QString() : QStringLiteral("本地 ") + bound;
+    return bound.isEmpty() ? QString() : tr("本地 %1").arg(bound);
 }
 
 QString BoundEndpoint::portTip(std::optional<std::int32_t> portInBox) const

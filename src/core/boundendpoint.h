@@ -5,6 +5,8 @@
 
 #include "core/feature.h"
 
+#include <QCoreApplication>
+
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +19,8 @@ class UdpEndpoint;
 // choosing).
 class BoundEndpoint : public Feature
 {
+    Q_DECLARE_TR_FUNCTIONS(BoundEndpoint)
+
 public:
     BoundEndpoint(const UdpEndpoint &endpoint, Statistics &statistics);
 

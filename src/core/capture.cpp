@@ -154,8 +154,8 @@ QList<MenuEntry> Capture::menuEntries(MenuHost host)
     if (host != MenuHost::ReceiveLog)
         return {};
     if (active())
-        return {MenuEntry::action(QStringLiteral("停止捕获"), [this] { stop(); })};
-    return {MenuEntry::askSavePath(QStringLiteral("开始捕获…"), QStringLiteral("开始捕获"),
+        return {MenuEntry::action(tr("停止捕获"), [this] { stop(); })};
+    return {MenuEntry::askSavePath(tr("开始捕获…"), tr("开始捕获"),
                                    QStringLiteral("pcap (*.pcap);;* (*)"), QStringLiteral("pcap"),
                                    [this](const QString &path) { startInFile(path); })};
 }

@@ -41,5 +41,5 @@ QList<MenuEntry> EncodingChoice::menuEntries(MenuHost host)
                 m_encoding = TextEncoding::named(name).value();
         }));
     }
-    return {MenuEntry::choicesOf(QStringLiteral("文本编码"), choices)};
+    return {MenuEntry::choicesOf(tr("文本编码"), choices)};
 }

@@ -6,6 +6,7 @@
 #include "core/feature.h"
 #include "core/textencoding.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 class LogLineFormat;
@@ -17,6 +18,8 @@ class PayloadEncoder;
 // until another is chosen; the hex forms are the same in every encoding.
 class EncodingChoice : public Feature
 {
+    Q_DECLARE_TR_FUNCTIONS(EncodingChoice)
+
 public:
     EncodingChoice(LogLineFormat &format, PayloadEncoder &encoder);
 

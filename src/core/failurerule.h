@@ -3,12 +3,16 @@
 
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
 
-// What the user is told of any failed action.
-inline const QString OperationFailed = QStringLiteral("操作失败！");
+// What the user is told of any failed action, in the window's language.
+inline QString operationFailed()
+{
+    return QCoreApplication::translate("FailureRule", "操作失败！");
+}
 
 // How a failed user action reaches the user. Each action runs whole under
 // run(): a failure skips the steps after it and is reported once. The window

@@ -14,6 +14,6 @@ QList<MenuEntry> HexDumpDisplay::menuEntries(MenuHost host)
 {
     if (host != MenuHost::ReceiveLog)
         return {};
-    return {MenuEntry::toggle(QStringLiteral("16进制转储显示"), m_shown,
-                              [this](bool shown) { setShown(shown); })};
+    return {
+        MenuEntry::toggle(tr("16进制转储显示"), m_shown, [this](bool shown) { setShown(shown); })};
 }

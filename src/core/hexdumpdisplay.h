@@ -5,6 +5,8 @@
 
 #include "core/feature.h"
 
+#include <QCoreApplication>
+
 class LogLineFormat;
 
 // A second form of hex display: while shown, each datagram's payload shows
@@ -12,6 +14,8 @@ class LogLineFormat;
 // whether 16进制显示 is ticked or not.
 class HexDumpDisplay : public Feature
 {
+    Q_DECLARE_TR_FUNCTIONS(HexDumpDisplay)
+
 public:
     explicit HexDumpDisplay(LogLineFormat &format);
 

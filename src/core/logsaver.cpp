@@ -55,7 +55,7 @@ QList<MenuEntry> LogSaver::menuEntries(MenuHost host)
 {
     if (host != MenuHost::ReceiveLog)
         return {};
-    return {MenuEntry::askSavePath(QStringLiteral("保存日志…"), QStringLiteral("保存日志"),
-                                   QStringLiteral("文本 (*.txt);;* (*)"), QStringLiteral("txt"),
+    return {MenuEntry::askSavePath(tr("保存日志…"), tr("保存日志"), tr("文本 (*.txt);;* (*)"),
+                                   QStringLiteral("txt"),
                                    [this](const QString &path) { save(path); })};
 }

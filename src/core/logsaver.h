@@ -5,6 +5,7 @@
 
 #include "core/feature.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <functional>
@@ -17,6 +18,8 @@ QString logHeading(const QDateTime &savedAt);
 // first line naming the program, its version and the moment.
 class LogSaver : public Feature
 {
+    Q_DECLARE_TR_FUNCTIONS(LogSaver)
+
 public:
     // logText gives the log's raw text (QTextDocument::toRawText()).
     explicit LogSaver(std::function<QString()> logText);

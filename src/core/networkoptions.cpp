@@ -134,27 +134,23 @@ QList<MenuEntry> NetworkOptions::menuEntries(MenuHost host)
     if (host != MenuHost::Settings)
         return {};
     QList<MenuEntry> entries = {
-        MenuEntry::toggle(QStringLiteral("IPv6 (双栈)"), m_ipv6, [this](bool on) { setIpv6(on); }),
-        MenuEntry::toggle(QStringLiteral("绑定本地IP"), m_bindLocal,
-                          [this](bool on) { setBindLocal(on); }),
-        MenuEntry::toggle(QStringLiteral("允许广播"), m_broadcast,
-                          [this](bool on) { setBroadcast(on); }),
-        MenuEntry::askLine(QStringLiteral("组播: 加入组…"), QStringLiteral("加入组播组"),
-                           QStringLiteral("组 (GROUP[@INTERFACE])"),
+        MenuEntry::toggle(tr("IPv6 (双栈)"), m_ipv6, [this](bool on) { setIpv6(on); }),
+        MenuEntry::toggle(tr("绑定本地IP"), m_bindLocal, [this](bool on) { setBindLocal(on); }),
+        MenuEntry::toggle(tr("允许广播"), m_broadcast, [this](bool on) { setBroadcast(on); }),
+        MenuEntry::askLine(tr("组播: 加入组…"), tr("加入组播组"), tr("组 (GROUP[@INTERFACE])"),
                            [this](const QString &text) { join(text.trimmed()); }),
     };
     for (const QString &group : groups())
-        entries << MenuEntry::action(QStringLiteral("组播: 离开 ") + group,
+        entries << MenuEntry::action(tr("组播: 离开 %1").arg(group),
                                      [this, group] { leave(group); });
     entries << MenuEntry::askNumbers(
-        QStringLiteral("组播: 跳数…"),
-        {{QStringLiteral("跳数 (0-255)"), QStringLiteral("Multicast hop limit"),
-          QString::number(m_hops)}},
+        tr("组播: 跳数…"),
+        {{tr("跳数 (0-255)"), QStringLiteral("Multicast hop limit"), QString::number(m_hops)}},
         [this](const QList<qint64> &numbers) {
             const qint64 hops = numbers.value(0, -1);
             setMulticastHops(hops < 0 || hops > 255 ? -1 : int(hops));
         });
-    entries << MenuEntry::toggle(QStringLiteral("组播: 回环"), m_loop,
+    entries << MenuEntry::toggle(tr("组播: 回环"), m_loop,
                                  [this](bool on) { setMulticastLoop(on); });
     return entries;
 }

@@ -8,6 +8,7 @@
 #include "net/multicast.h"
 #include "net/udpsocket.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ class UdpEndpoint;
 // again at each opening. Every change that fails throws and changes nothing.
 class NetworkOptions : public Feature
 {
+    Q_DECLARE_TR_FUNCTIONS(NetworkOptions)
+
 public:
     static constexpr int DefaultHops = 1;
 

@@ -35,7 +35,7 @@ QString RepeatSend::progressNote() const
     if (!active())
         return {};
     const QString of = total() > 0 ? QString::number(total()) : QStringLiteral("∞");
-    return QStringLiteral("定时发送 %1/%2").arg(fired()).arg(of);
+    return tr("定时发送 %1/%2").arg(fired()).arg(of);
 }
 
 void RepeatSend::beat()
@@ -57,12 +57,12 @@ QList<MenuEntry> RepeatSend::menuEntries(MenuHost host)
     if (host != MenuHost::SendBox)
         return {};
     if (active())
-        return {MenuEntry::action(QStringLiteral("停止定时发送"), [this] { stop(); })};
+        return {MenuEntry::action(tr("停止定时发送"), [this] { stop(); })};
     const QList<MenuEntry::NumberField> fields = {
-        {QStringLiteral("间隔 (毫秒, 1-3600000)"), QStringLiteral("间隔"), QStringLiteral("1000")},
-        {QStringLiteral("次数 (0 为不限)"), QStringLiteral("次数"), QStringLiteral("0")},
+        {tr("间隔 (毫秒, 1-3600000)"), tr("间隔"), QStringLiteral("1000")},
+        {tr("次数 (0 为不限)"), tr("次数"), QStringLiteral("0")},
     };
-    return {MenuEntry::askNumbers(
-        QStringLiteral("定时发送…"), fields,
-        [this](const QList<qint64> &numbers) { start(numbers.at(0), numbers.at(1)); })};
+    return {MenuEntry::askNumbers(tr("定时发送…"), fields, [this](const QList<qint64> &numbers) {
+        start(numbers.at(0), numbers.at(1));
+    })};
 }

@@ -32,6 +32,5 @@ QList<MenuEntry> Senders::menuEntries(MenuHost host)
 {
     if (host != MenuHost::ReceiveLog)
         return {};
-    return {MenuEntry::toggle(QStringLiteral("显示来源"), m_shown,
-                              [this](bool shown) { setShown(shown); })};
+    return {MenuEntry::toggle(tr("显示来源"), m_shown, [this](bool shown) { setShown(shown); })};
 }

@@ -5,6 +5,8 @@
 
 #include "core/feature.h"
 
+#include <QCoreApplication>
+
 class LogLineFormat;
 class SentLines;
 
@@ -15,6 +17,8 @@ class SentLines;
 // that no payload can pass for a sent line.
 class Senders : public Feature
 {
+    Q_DECLARE_TR_FUNCTIONS(Senders)
+
 public:
     Senders(LogLineFormat &format, const SentLines &sentLines);
 

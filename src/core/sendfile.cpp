@@ -77,7 +77,7 @@ QString SendFile::progressNote() const
 {
     if (!active())
         return {};
-    return QStringLiteral("发送文件 %1/%2").arg(m_next).arg(m_total);
+    return tr("发送文件 %1/%2").arg(m_next).arg(m_total);
 }
 
 std::chrono::nanoseconds SendFile::pointOf(qint64 index) const
@@ -149,18 +149,15 @@ QList<MenuEntry> SendFile::menuEntries(MenuHost host)
     if (host != MenuHost::SendBox)
         return {};
     if (active())
-        return {MenuEntry::action(QStringLiteral("停止发送文件"), [this] { stop(); })};
+        return {MenuEntry::action(tr("停止发送文件"), [this] { stop(); })};
     const QList<MenuEntry::NumberField> fields = {
-        {QStringLiteral("每包字节 (1-65507)"), QStringLiteral("每包字节"),
-         QString::number(m_chunk)},
-        {QStringLiteral("每秒包数 (1-100000)"), QStringLiteral("每秒包数"),
-         QString::number(m_perSecond)},
+        {tr("每包字节 (1-65507)"), tr("每包字节"), QString::number(m_chunk)},
+        {tr("每秒包数 (1-100000)"), tr("每秒包数"), QString::number(m_perSecond)},
     };
     return {
-        MenuEntry::askOpenPath(QStringLiteral("发送文件…"), QStringLiteral("发送文件"),
-                               QStringLiteral("所有文件 (*)"),
+        MenuEntry::askOpenPath(tr("发送文件…"), tr("发送文件"), tr("所有文件 (*)"),
                                [this](const QString &path) { start(path, m_chunk, m_perSecond); }),
-        MenuEntry::askNumbers(
-            QStringLiteral("发送文件设置…"), fields,
-            [this](const QList<qint64> &numbers) { setPace(numbers.at(0), numbers.at(1)); })};
+        MenuEntry::askNumbers(tr("发送文件设置…"), fields, [this](const QList<qint64> &numbers) {
+            setPace(numbers.at(0), numbers.at(1));
+        })};
 }

@@ -31,6 +31,5 @@ QList<MenuEntry> SentLines::menuEntries(MenuHost host)
 {
     if (host != MenuHost::ReceiveLog)
         return {};
-    return {MenuEntry::toggle(QStringLiteral("显示发送"), m_shown,
-                              [this](bool shown) { setShown(shown); })};
+    return {MenuEntry::toggle(tr("显示发送"), m_shown, [this](bool shown) { setShown(shown); })};
 }

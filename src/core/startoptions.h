@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/destination.h"
+#include "core/language.h"
 #include "core/replyrules.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ struct StartOptions
     QStringList joins;      // --join: groups as GROUP[@INTERFACE], in order
     std::optional<int> multicastHops;
     std::optional<bool> multicastLoop;
+    // --language: the window's for this run; without it the remembered one.
+    std::optional<Language> language;
 
     friend bool operator==(const StartOptions &, const StartOptions &) = default;
 };

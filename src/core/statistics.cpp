@@ -3,10 +3,12 @@
 
 #include "core/statistics.h"
 
+#include <QCoreApplication>
+
 namespace {
 
-StatisticsField counterField(const char *exitKey, int line, bool startsGroup,
-                             const QString &caption, std::uint64_t net::EndpointCounters::*counter)
+StatisticsField counterField(const char *exitKey, int line, bool startsGroup, const char *caption,
+                             std::uint64_t net::EndpointCounters::*counter)
 {
     return {QLatin1StringView(exitKey), line, startsGroup, caption,
             [counter](const Statistics::Figures &figures) {
@@ -22,26 +24,38 @@ const QList<StatisticsField> &statisticsFields()
 {
     using C = net::EndpointCounters;
     static const QList<StatisticsField> fields = {
-        counterField("received", 0, false, QStringLiteral("接收 %1 包"), &C::received),
-        counterField("received_bytes", 0, false, QStringLiteral("%1 字节"), &C::receivedBytes),
-        {QStringLiteral("shown"), 0, true, QStringLiteral("显示 %1 行"),
+        counterField("received", 0, false, QT_TRANSLATE_NOOP("Statistics", "接收 %1 包"),
+                     &C::received),
+        counterField("received_bytes", 0, false, QT_TRANSLATE_NOOP("Statistics", "%1 字节"),
+                     &C::receivedBytes),
+        {QStringLiteral("shown"), 0, true, QT_TRANSLATE_NOOP("Statistics", "显示 %1 行"),
          [](const Statistics::Figures &f) { return QString::number(f.shownLines); }},
-        {QString(), 0, true, QStringLiteral("速率 %1 包/秒"),
+        {QString(), 0, true, QT_TRANSLATE_NOOP("Statistics", "速率 %1 包/秒"),
          [](const Statistics::Figures &f) {
              return QString::number(qRound64(f.receivedPerSecond));
          }},
-        counterField("dropped_queue", 1, false, QStringLiteral("丢弃: 队列满 %1"),
+        counterField("dropped_queue", 1, false, QT_TRANSLATE_NOOP("Statistics", "丢弃: 队列满 %1"),
                      &C::droppedQueue),
-        counterField("dropped_long", 1, false, QStringLiteral("超长 %1"), &C::droppedLong),
-        counterField("ignored_empty", 1, true, QStringLiteral("空包 %1"), &C::ignoredEmpty),
-        counterField("receive_errors", 1, true, QStringLiteral("接收错误 %1"), &C::receiveErrors),
-        counterField("sent", 1, true, QStringLiteral("发送 %1 包"), &C::sent),
-        counterField("sent_bytes", 1, false, QStringLiteral("%1 字节"), &C::sentBytes),
-        counterField("send_failures", 1, true, QStringLiteral("发送失败 %1"), &C::sendFailures),
-        counterField("dropped_closing", 1, true, QStringLiteral("关闭时丢弃 %1"),
+        counterField("dropped_long", 1, false, QT_TRANSLATE_NOOP("Statistics", "超长 %1"),
+                     &C::droppedLong),
+        counterField("ignored_empty", 1, true, QT_TRANSLATE_NOOP("Statistics", "空包 %1"),
+                     &C::ignoredEmpty),
+        counterField("receive_errors", 1, true, QT_TRANSLATE_NOOP("Statistics", "接收错误 %1"),
+                     &C::receiveErrors),
+        counterField("sent", 1, true, QT_TRANSLATE_NOOP("Statistics", "发送 %1 包"), &C::sent),
+        counterField("sent_bytes", 1, false, QT_TRANSLATE_NOOP("Statistics", "%1 字节"),
+                     &C::sentBytes),
+        counterField("send_failures", 1, true, QT_TRANSLATE_NOOP("Statistics", "发送失败 %1"),
+                     &C::sendFailures),
+        counterField("dropped_closing", 1, true, QT_TRANSLATE_NOOP("Statistics", "关闭时丢弃 %1"),
                      &C::droppedClosing),
     };
     return fields;
+}
+
+QString captionOf(const StatisticsField &field)
+{
+    return QCoreApplication::translate("Statistics", field.caption);
 }
 
 QString statisticsLine(const Statistics::Figures &figures, int line)
@@ -52,7 +66,7 @@ QString statisticsLine(const Statistics::Figures &figures, int line)
             continue;
         if (!text.isEmpty())
             text += field.startsGroup ? GroupGap : QStringLiteral(" ");
-        text += field.caption.arg(field.value(figures));
+        text += captionOf(field).arg(field.value(figures));
     }
     if (line == NotesLine)
         return figures.notes.join(GroupGap);
@@ -119,6 +133,5 @@ QList<MenuEntry> Statistics::menuEntries(MenuHost host)
 {
     if (host != MenuHost::ReceiveLog)
         return {};
-    return {MenuEntry::toggle(QStringLiteral("显示统计"), m_shown,
-                              [this](bool shown) { setShown(shown); })};
+    return {MenuEntry::toggle(tr("显示统计"), m_shown, [this](bool shown) { setShown(shown); })};
 }

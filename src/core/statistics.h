@@ -77,12 +77,16 @@ struct StatisticsField
     QString exitKey; // empty: not on the exit line
     int stripLine = 0;
     bool startsGroup = false; // a wider gap before it on its line
-    QString caption;          // "%1" stands for the figure
+    // "%1" stands for the figure; translated where it is shown, so that it
+    // follows the window's language.
+    const char *caption = nullptr;
     std::function<QString(const Statistics::Figures &)> value;
 };
 
 // Every figure, in the order of the exit line; new ones go last.
 const QList<StatisticsField> &statisticsFields();
+// A field's caption in the window's language.
+QString captionOf(const StatisticsField &field);
 
 // The strip's line that holds the notes, below the figures' two.
 inline constexpr int NotesLine = 2;

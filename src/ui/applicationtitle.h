@@ -3,10 +3,12 @@
 
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
-// The program's name on its window, its boxes and the taskbar.
+// The program's name on its window, its boxes and the taskbar, in the
+// window's language.
 inline QString applicationTitle()
 {
-    return QStringLiteral("TamselUDP测试软件");
+    return QCoreApplication::translate("Application", "TamselUDP测试软件");
 }

@@ -89,7 +89,7 @@ QString HexReadStop::note() const
 {
     if (!m_statistics.shown() || m_nextBytes < 0)
         return {};
-    return QStringLiteral("下次发送 %1 字节").arg(m_nextBytes);
+    return tr("下次发送 %1 字节").arg(m_nextBytes);
 }
 
 // What was worked out stays shown until the new answer replaces it.

@@ -64,26 +64,26 @@ QLineEdit *makeEdit(QWidget *parent, const QRect &geometry, const QString &text 
     return edit;
 }
 
-QLabel *makeStaticText(QWidget *parent, const QRect &geometry, const QString &caption)
+QLabel *makeStaticText(QWidget *parent, const QRect &geometry)
 {
-    auto *label = new QLabel(caption, parent);
+    auto *label = new QLabel(parent);
     label->setGeometry(geometry);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-QPushButton *makeButton(QWidget *parent, const QRect &geometry, const QString &caption)
+QPushButton *makeButton(QWidget *parent, const QRect &geometry)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new QPushButton(parent);
     button->setGeometry(geometry);
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
 }
 
-QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry, const QString &caption)
+QCheckBox *makeCheckBox(QWidget *parent, const QRect &geometry)
 {
-    auto *box = new QCheckBox(caption, parent);
+    auto *box = new QCheckBox(parent);
     box->setGeometry(geometry);
     return box;
 }
@@ -134,53 +134,48 @@ MainWindow::MainWindow(QWidget *parent)
                   .shownLines = [this] { return m_received->log().shownEntries(); },
                   .logText = [this] { return m_receiveLog->document()->toRawText(); }})
 {
-    setWindowTitle(applicationTitle());
     setFont(windowFont());
     move(194, 113);
     resize(688, 446);
 
-    m_settingsGroup = new QGroupBox(QStringLiteral("参数设置"), this);
+    m_settingsGroup = new QGroupBox(this);
     m_settingsGroup->setFixedHeight(81);
     m_peerAddressEdit = makeEdit(m_settingsGroup, {88, 24, 140, 21});
-    m_peerAddressCaption =
-        makeStaticText(m_settingsGroup, {24, 24, 38, 17}, QStringLiteral("对方IP"));
-    m_peerPortCaption =
-        makeStaticText(m_settingsGroup, {24, 48, 52, 17}, QStringLiteral("对方端口"));
+    m_peerAddressCaption = makeStaticText(m_settingsGroup, {24, 24, 38, 17});
+    m_peerPortCaption = makeStaticText(m_settingsGroup, {24, 48, 52, 17});
     m_peerPortEdit = makeEdit(m_settingsGroup, {88, 48, 140, 21}, QStringLiteral("8000"));
-    m_localAddressCaption =
-        makeStaticText(m_settingsGroup, {280, 24, 38, 17}, QStringLiteral("本地IP"));
-    m_localPortCaption =
-        makeStaticText(m_settingsGroup, {280, 48, 52, 17}, QStringLiteral("本地端口"));
+    m_localAddressCaption = makeStaticText(m_settingsGroup, {280, 24, 38, 17});
+    m_localPortCaption = makeStaticText(m_settingsGroup, {280, 48, 52, 17});
     m_localAddressEdit = makeEdit(m_settingsGroup, {344, 24, 140, 21});
     m_localPortEdit = makeEdit(m_settingsGroup, {344, 48, 140, 21}, QStringLiteral("8000"));
-    m_startButton = makeButton(m_settingsGroup, {504, 32, 75, 25}, QStringLiteral("启动"));
+    m_startButton = makeButton(m_settingsGroup, {504, 32, 75, 25});
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setHandleWidth(3);
     m_splitter->setChildrenCollapsible(false);
 
-    m_sendGroup = new QGroupBox(QStringLiteral("发送数据"));
+    m_sendGroup = new QGroupBox;
     m_sendBox = makeTextBox<SendBox>(m_sendGroup);
     m_bottomPanel = makePanel(this, 41);
-    m_quitButton = makeButton(m_bottomPanel, {568, 8, 75, 25}, QStringLiteral("退出"));
+    m_quitButton = makeButton(m_bottomPanel, {568, 8, 75, 25});
     m_sendPanel = makePanel(m_sendGroup, 41);
-    m_sendButton = makeButton(m_sendPanel, {160, 8, 75, 25}, QStringLiteral("发送"));
+    m_sendButton = makeButton(m_sendPanel, {160, 8, 75, 25});
 
-    m_receiveGroup = new QGroupBox(QStringLiteral("接收数据"));
+    m_receiveGroup = new QGroupBox;
     auto *log = makeTextBox<LogBox>(m_receiveGroup);
     log->takeLogFonts();
     m_receiveLog = log;
     m_receiveLog->setPlainText(QStringLiteral("\n"));
     m_receivePanel = makePanel(m_receiveGroup, 41);
-    m_clearLogButton = makeButton(m_receivePanel, {64, 8, 75, 25}, QStringLiteral("清空"));
+    m_clearLogButton = makeButton(m_receivePanel, {64, 8, 75, 25});
 
-    m_bannerCaption =
-        makeStaticText(m_bottomPanel, {24, 8, 112, 17}, QStringLiteral("服务器和客户端通用"));
+    m_bannerCaption = makeStaticText(m_bottomPanel, {24, 8, 112, 17});
     QPalette maroon = m_bannerCaption->palette();
     maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
     m_bannerCaption->setPalette(maroon);
-    m_creditLabel = makeStaticText(m_bottomPanel, {288, 24, 150, 13},
-                                   QStringLiteral("Power By: tamseludp.org"));
+    // The maker's credit reads the same in every language.
+    m_creditLabel = makeStaticText(m_bottomPanel, {288, 24, 150, 13});
+    m_creditLabel->setText(QStringLiteral("Power By: tamseludp.org"));
     m_creditLabel->setEnabled(false);
 
     m_peerList = new QListView(m_receiveGroup);
@@ -189,10 +184,10 @@ MainWindow::MainWindow(QWidget *parent)
     m_peerList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_peerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    m_clearPeersButton = makeButton(m_receivePanel, {296, 8, 75, 25}, QStringLiteral("清空"));
-    m_stopButton = makeButton(m_settingsGroup, {592, 32, 75, 25}, QStringLiteral("停止"));
-    m_hexSendBox = makeCheckBox(m_sendPanel, {24, 16, 89, 17}, QStringLiteral("16进制发送"));
-    m_hexDisplayBox = makeCheckBox(m_receivePanel, {160, 16, 89, 17}, QStringLiteral("16进制显示"));
+    m_clearPeersButton = makeButton(m_receivePanel, {296, 8, 75, 25});
+    m_stopButton = makeButton(m_settingsGroup, {592, 32, 75, 25});
+    m_hexSendBox = makeCheckBox(m_sendPanel, {24, 16, 89, 17});
+    m_hexDisplayBox = makeCheckBox(m_receivePanel, {160, 16, 89, 17});
 
     m_received = new ReceiveView(m_receiveLog, m_peerList, this);
     new PasteCap({m_peerAddressEdit, m_peerPortEdit, m_localAddressEdit, m_localPortEdit}, this);
@@ -203,6 +198,7 @@ MainWindow::MainWindow(QWidget *parent)
                     this);
 
     nameControls();
+    retranslate();
     describeForAssistiveTools();
     layOut();
     setUpTabOrder();
@@ -254,33 +250,64 @@ void MainWindow::nameControls()
         control->setObjectName(QLatin1StringView(name));
 }
 
+// Every text the window shows, in the language installed now; again at each
+// change of language.
+void MainWindow::retranslate()
+{
+    setWindowTitle(applicationTitle());
+    m_settingsGroup->setTitle(tr("参数设置"));
+    m_peerAddressCaption->setText(tr("对方IP"));
+    m_peerPortCaption->setText(tr("对方端口"));
+    m_localAddressCaption->setText(tr("本地IP"));
+    m_localPortCaption->setText(tr("本地端口"));
+    m_startButton->setText(tr("启动"));
+    m_stopButton->setText(tr("停止"));
+    m_sendGroup->setTitle(tr("发送数据"));
+    m_sendButton->setText(tr("发送"));
+    m_hexSendBox->setText(tr("16进制发送"));
+    m_quitButton->setText(tr("退出"));
+    m_bannerCaption->setText(tr("服务器和客户端通用"));
+    m_receiveGroup->setTitle(tr("接收数据"));
+    m_clearLogButton->setText(tr("清空"));
+    m_clearPeersButton->setText(tr("清空"));
+    m_hexDisplayBox->setText(tr("16进制显示"));
+    m_receiveLog->setToolTip(tr(
+        "右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志"
+        "\n"
+        "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding "
+        "--capture"));
+    m_sendBox->setToolTip(tr("右键菜单：定时发送…、文本编码\n"
+                             "命令行：--data --hex-send --repeat --count --encoding"));
+    nameInputsAfterCaptions();
+}
+
 // Screen readers name each input after the caption beside it or the group
-// around it; the labels point at their boxes for the same reason.
-void MainWindow::describeForAssistiveTools()
+// around it.
+void MainWindow::nameInputsAfterCaptions()
 {
     const std::pair<QLabel *, QLineEdit *> captions[] = {
         {m_peerAddressCaption, m_peerAddressEdit},
         {m_peerPortCaption, m_peerPortEdit},
         {m_localAddressCaption, m_localAddressEdit},
         {m_localPortCaption, m_localPortEdit}};
-    for (const auto &[caption, edit] : captions) {
-        caption->setBuddy(edit);
+    for (const auto &[caption, edit] : captions)
         edit->setAccessibleName(caption->text());
-    }
     m_sendBox->setAccessibleName(m_sendGroup->title());
     m_receiveLog->setAccessibleName(m_receiveGroup->title());
     m_peerList->setAccessibleName(m_receiveGroup->title());
+}
+
+// The labels point at their boxes, for screen readers as for the keyboard.
+void MainWindow::describeForAssistiveTools()
+{
+    m_peerAddressCaption->setBuddy(m_peerAddressEdit);
+    m_peerPortCaption->setBuddy(m_peerPortEdit);
+    m_localAddressCaption->setBuddy(m_localAddressEdit);
+    m_localPortCaption->setBuddy(m_localPortEdit);
     m_receiveLog->setAccessibleDescription(QStringLiteral("Received datagrams"));
     m_peerList->setAccessibleDescription(QStringLiteral("Senders of received datagrams"));
     m_clearLogButton->setAccessibleDescription(QStringLiteral("Clear the received datagrams"));
     m_clearPeersButton->setAccessibleDescription(QStringLiteral("Clear the list of senders"));
-    m_receiveLog->setToolTip(QStringLiteral(
-        "右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志"
-        "\n"
-        "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding "
-        "--capture"));
-    m_sendBox->setToolTip(QStringLiteral("右键菜单：定时发送…、文本编码\n"
-                                         "命令行：--data --hex-send --repeat --count --encoding"));
 }
 
 void MainWindow::layOut()
@@ -350,6 +377,13 @@ void MainWindow::showEvent(QShowEvent *event)
         runReportingErrors([this] { askLocalAddress(); });
     }
     QWidget::showEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -480,6 +514,10 @@ QMenu *MainWindow::makeMenu(MenuHost host, QWidget *owner)
                                                : new QMenu(this);
     if (edit)
         PasteCap::capMenu(menu, edit);
-    addFeatureEntries(menu, m_features.all(), host, this, m_failures);
+    QList<Feature *> offering = m_features.all();
+    // The language is the application's, the same for every window.
+    if (auto *application = qobject_cast<Application *>(QCoreApplication::instance()))
+        offering << &application->language();
+    addFeatureEntries(menu, offering, host, this, m_failures);
     return menu;
 }

@@ -58,6 +58,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -65,6 +66,8 @@ private:
                                   std::unique_ptr<net::CaptureFile> captureFile);
 
     void nameControls();
+    void retranslate();
+    void nameInputsAfterCaptions();
     void describeForAssistiveTools();
     void layOut();
     void setUpTabOrder();

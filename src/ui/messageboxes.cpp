@@ -55,5 +55,5 @@ void runReportingErrors(const std::function<void()> &action)
 void FailureBox::report(const QString &cause)
 {
     Q_UNUSED(cause);
-    showFailureBox(OperationFailed);
+    showFailureBox(operationFailed());
 }

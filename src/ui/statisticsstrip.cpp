@@ -5,6 +5,7 @@
 
 #include "core/statistics.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -31,7 +32,7 @@ StatisticsStrip::StatisticsStrip(Statistics &statistics, QWidget *window)
     , m_received(makeLine(this, {8, 4, 584, 16}))
     , m_dropped(makeLine(this, {8, 21, 584, 16}))
     , m_notes(makeLine(this, {8, 38, 667, 16}))
-    , m_reset(new QPushButton(QStringLiteral("清零"), this))
+    , m_reset(new QPushButton(tr("清零"), this))
 {
     setObjectName(QStringLiteral("StatisticsStrip"));
     setFixedHeight(Height);
@@ -56,6 +57,15 @@ void StatisticsStrip::refresh()
     m_received->setText(statisticsLine(figures, 0));
     m_dropped->setText(statisticsLine(figures, 1));
     m_notes->setText(statisticsLine(figures, NotesLine));
+}
+
+void StatisticsStrip::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_reset->setText(tr("清零"));
+        refresh();
+    }
+    QWidget::changeEvent(event);
 }
 
 void StatisticsStrip::place(bool shown)

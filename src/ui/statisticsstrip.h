@@ -12,7 +12,7 @@ class Statistics;
 
 // Shows the statistics below the window's bottom strip while they are to be
 // shown: the window grows by the strip's height, so nothing else moves. Its
-// 清零 resets them.
+// 清零 resets them. Its texts follow the window's language at once.
 class StatisticsStrip : public QWidget
 {
     Q_OBJECT
@@ -29,6 +29,9 @@ public:
     QLabel *receivedLabel() const { return m_received; }
     QLabel *droppedLabel() const { return m_dropped; }
     QPushButton *resetButton() const { return m_reset; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void place(bool shown);

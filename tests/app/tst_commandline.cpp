@@ -55,6 +55,8 @@ QString described(const StartOptions &options)
         lines << QStringLiteral("wait %1").arg(*options.waitMs);
     if (options.expectCount)
         lines << QStringLiteral("expect %1").arg(*options.expectCount);
+    if (options.language)
+        lines << QStringLiteral("language %1").arg(codeOf(*options.language));
     return lines.join(u'\n');
 }
 
@@ -142,6 +144,9 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("multicast hops 0") << QStringList{"--multicast-hops", "0"} << with([](auto &o) { o.multicastHops = 0; });
     QTest::newRow("multicast loop off") << QStringList{"--multicast-loop", "off"} << with([](auto &o) { o.multicastLoop = false; });
     QTest::newRow("multicast loop on") << QStringList{"--multicast-loop", "on"} << with([](auto &o) { o.multicastLoop = true; });
+    QTest::newRow("language en") << QStringList{"--language", "en"} << with([](auto &o) { o.language = Language::English; });
+    QTest::newRow("language zh") << QStringList{"--language=zh"} << with([](auto &o) { o.language = Language::Chinese; });
+    QTest::newRow("language without a window: accepted") << QStringList{"-n", "-l", "0", "--language", "en"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.language = Language::English; });
     QTest::newRow("everything") << QStringList{"--listen", "9001", "--to", "10.0.0.2:9002", "--data", "41 42", "--hex-send", "--hex-display", "--statistics", "--timestamps", "--repeat", "100", "--count", "5", "--capture", "out.pcap"} << with([](auto &o) { o.listenPort = 9001; o.destination = Destination{"10.0.0.2", 9002}; o.sendText = "41 42"; o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true; o.repeatIntervalMs = 100; o.repeatCount = 5; o.captureFile = "out.pcap"; });
     // clang-format on
 }
@@ -207,6 +212,11 @@ void TestCommandLine::badCommandLines_data()
     row("hops above 255", {"--multicast-hops", "256"}, R"(--multicast-hops: not from 0 to 255: "256")");
     row("hops negative", {"--multicast-hops", "-1"}, R"(--multicast-hops: not from 0 to 255: "-1")");
     row("loop neither", {"--multicast-loop", "yes"}, R"(--multicast-loop: not on or off: "yes")");
+    row("language unknown", {"--language", "fr"}, R"(--language: not en or zh: "fr")");
+    row("language by its name", {"--language", "English"}, R"(--language: not en or zh: "English")");
+    row("language upper case", {"--language", "EN"}, R"(--language: not en or zh: "EN")");
+    row("language empty", {"--language", ""}, R"(--language: not en or zh: "")");
+    row("language twice", {"--language", "en", "--language", "zh"}, R"(option given twice: "--language")");
     // clang-format on
     for (const char *option : {"--listen",
                                "--to",
@@ -228,7 +238,8 @@ void TestCommandLine::badCommandLines_data()
                                "--bind",
                                "--join",
                                "--multicast-hops",
-                               "--multicast-loop"})
+                               "--multicast-loop",
+                               "--language"})
         row(qPrintable(QStringLiteral("no value for ") + option), {option},
             QStringLiteral("missing value after '%1'").arg(option));
 
@@ -321,7 +332,8 @@ void TestCommandLine::helpListsEveryOptionWithinEightyColumns()
                                "--hex-dump",         "--echo",
                                "--reply-rules FILE", "--send-file FILE",
                                "--chunk N",          "--rate R",
-                               "-h, --help",         "--version"})
+                               "--language en|zh",   "-h, --help",
+                               "--version"})
         QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' ')
                      || help.contains(QStringLiteral("\n  ") + option + u'\n'),
                  option);

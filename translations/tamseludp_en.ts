@@ -1,0 +1,386 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>Application</name>
+    <message>
+        <source>TamselUDP测试软件</source>
+        <translation>TamselUDP Test Tool</translation>
+    </message>
+</context>
+<context>
+    <name>ArrivalTimes</name>
+    <message>
+        <source>显示时间</source>
+        <translation>Show times</translation>
+    </message>
+</context>
+<context>
+    <name>AutoReply</name>
+    <message>
+        <source>应答规则 (*.json);;所有文件 (*)</source>
+        <translation>Reply rules (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>自动应答 %1</source>
+        <translation>Auto replies %1</translation>
+    </message>
+    <message>
+        <source>停止自动应答</source>
+        <translation>Stop auto reply</translation>
+    </message>
+    <message>
+        <source>自动应答…</source>
+        <translation>Auto reply…</translation>
+    </message>
+    <message>
+        <source>自动应答规则</source>
+        <translation>Auto reply rules</translation>
+    </message>
+    <message>
+        <source>载入应答规则…</source>
+        <translation>Load reply rules…</translation>
+    </message>
+    <message>
+        <source>载入应答规则</source>
+        <translation>Load reply rules</translation>
+    </message>
+    <message>
+        <source>保存应答规则…</source>
+        <translation>Save reply rules…</translation>
+    </message>
+    <message>
+        <source>保存应答规则</source>
+        <translation>Save reply rules</translation>
+    </message>
+</context>
+<context>
+    <name>BoundEndpoint</name>
+    <message>
+        <source>本地 %1</source>
+        <translation>Bound to %1</translation>
+    </message>
+</context>
+<context>
+    <name>Capture</name>
+    <message>
+        <source>停止捕获</source>
+        <translation>Stop capture</translation>
+    </message>
+    <message>
+        <source>开始捕获…</source>
+        <translation>Start capture…</translation>
+    </message>
+    <message>
+        <source>开始捕获</source>
+        <translation>Start capture</translation>
+    </message>
+</context>
+<context>
+    <name>EncodingChoice</name>
+    <message>
+        <source>文本编码</source>
+        <translation>Text encoding</translation>
+    </message>
+</context>
+<context>
+    <name>FailureRule</name>
+    <message>
+        <source>操作失败！</source>
+        <translation>Operation failed!</translation>
+    </message>
+</context>
+<context>
+    <name>HexDumpDisplay</name>
+    <message>
+        <source>16进制转储显示</source>
+        <translation>Hex dump display</translation>
+    </message>
+</context>
+<context>
+    <name>HexReadStop</name>
+    <message>
+        <source>下次发送 %1 字节</source>
+        <translation>Next send %1 bytes</translation>
+    </message>
+</context>
+<context>
+    <name>LogSaver</name>
+    <message>
+        <source>保存日志…</source>
+        <translation>Save log…</translation>
+    </message>
+    <message>
+        <source>保存日志</source>
+        <translation>Save log</translation>
+    </message>
+    <message>
+        <source>文本 (*.txt);;* (*)</source>
+        <translation>Text (*.txt);;* (*)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>参数设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>对方IP</source>
+        <translation>Peer IP</translation>
+    </message>
+    <message>
+        <source>对方端口</source>
+        <translation>Peer port</translation>
+    </message>
+    <message>
+        <source>本地IP</source>
+        <translation>My IP</translation>
+    </message>
+    <message>
+        <source>本地端口</source>
+        <translation>My port</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>发送数据</source>
+        <translation>Send data</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>16进制发送</source>
+        <translation>Hex send</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>服务器和客户端通用</source>
+        <translation>Server and client</translation>
+    </message>
+    <message>
+        <source>接收数据</source>
+        <translation>Received data</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>16进制显示</source>
+        <translation>Hex display</translation>
+    </message>
+    <message>
+        <source>右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志
+命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding --capture</source>
+        <translation>Right-click menu: Show statistics, Show times, Show senders, Show sent, Hex dump display, Text encoding, Capture, Save log
+Command line: --statistics --timestamps --show-sender --show-sent --hex-dump --encoding --capture</translation>
+    </message>
+    <message>
+        <source>右键菜单：定时发送…、文本编码
+命令行：--data --hex-send --repeat --count --encoding</source>
+        <translation>Right-click menu: Repeat send…, Text encoding
+Command line: --data --hex-send --repeat --count --encoding</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkOptions</name>
+    <message>
+        <source>IPv6 (双栈)</source>
+        <translation>IPv6 (dual stack)</translation>
+    </message>
+    <message>
+        <source>绑定本地IP</source>
+        <translation>Bind to my IP</translation>
+    </message>
+    <message>
+        <source>允许广播</source>
+        <translation>Allow broadcast</translation>
+    </message>
+    <message>
+        <source>组播: 加入组…</source>
+        <translation>Multicast: join group…</translation>
+    </message>
+    <message>
+        <source>加入组播组</source>
+        <translation>Join multicast group</translation>
+    </message>
+    <message>
+        <source>组 (GROUP[@INTERFACE])</source>
+        <translation>Group (GROUP[@INTERFACE])</translation>
+    </message>
+    <message>
+        <source>组播: 离开 %1</source>
+        <translation>Multicast: leave %1</translation>
+    </message>
+    <message>
+        <source>组播: 跳数…</source>
+        <translation>Multicast: hop limit…</translation>
+    </message>
+    <message>
+        <source>跳数 (0-255)</source>
+        <translation>Hop limit (0-255)</translation>
+    </message>
+    <message>
+        <source>组播: 回环</source>
+        <translation>Multicast: loopback</translation>
+    </message>
+</context>
+<context>
+    <name>RepeatSend</name>
+    <message>
+        <source>定时发送 %1/%2</source>
+        <translation>Repeat %1/%2</translation>
+    </message>
+    <message>
+        <source>停止定时发送</source>
+        <translation>Stop repeating</translation>
+    </message>
+    <message>
+        <source>间隔 (毫秒, 1-3600000)</source>
+        <translation>Interval (ms, 1-3600000)</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>次数 (0 为不限)</source>
+        <translation>Count (0: no limit)</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>定时发送…</source>
+        <translation>Repeat send…</translation>
+    </message>
+</context>
+<context>
+    <name>SendFile</name>
+    <message>
+        <source>发送文件 %1/%2</source>
+        <translation>Sending file %1/%2</translation>
+    </message>
+    <message>
+        <source>停止发送文件</source>
+        <translation>Stop sending file</translation>
+    </message>
+    <message>
+        <source>每包字节 (1-65507)</source>
+        <translation>Bytes per datagram (1-65507)</translation>
+    </message>
+    <message>
+        <source>每包字节</source>
+        <translation>Bytes per datagram</translation>
+    </message>
+    <message>
+        <source>每秒包数 (1-100000)</source>
+        <translation>Datagrams per second (1-100000)</translation>
+    </message>
+    <message>
+        <source>每秒包数</source>
+        <translation>Datagrams per second</translation>
+    </message>
+    <message>
+        <source>发送文件…</source>
+        <translation>Send file…</translation>
+    </message>
+    <message>
+        <source>发送文件</source>
+        <translation>Send file</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>发送文件设置…</source>
+        <translation>File send settings…</translation>
+    </message>
+</context>
+<context>
+    <name>Senders</name>
+    <message>
+        <source>显示来源</source>
+        <translation>Show senders</translation>
+    </message>
+</context>
+<context>
+    <name>SentLines</name>
+    <message>
+        <source>显示发送</source>
+        <translation>Show sent</translation>
+    </message>
+</context>
+<context>
+    <name>Statistics</name>
+    <message>
+        <source>接收 %1 包</source>
+        <translation>Received %1 pkts</translation>
+    </message>
+    <message>
+        <source>%1 字节</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>显示 %1 行</source>
+        <translation>Shown %1 lines</translation>
+    </message>
+    <message>
+        <source>速率 %1 包/秒</source>
+        <translation>Rate %1 pkts/s</translation>
+    </message>
+    <message>
+        <source>丢弃: 队列满 %1</source>
+        <translation>Dropped: full %1</translation>
+    </message>
+    <message>
+        <source>超长 %1</source>
+        <translation>long %1</translation>
+    </message>
+    <message>
+        <source>空包 %1</source>
+        <translation>Empty %1</translation>
+    </message>
+    <message>
+        <source>接收错误 %1</source>
+        <translation>Rx errors %1</translation>
+    </message>
+    <message>
+        <source>发送 %1 包</source>
+        <translation>Sent %1 pkts</translation>
+    </message>
+    <message>
+        <source>发送失败 %1</source>
+        <translation>Unsent %1</translation>
+    </message>
+    <message>
+        <source>关闭时丢弃 %1</source>
+        <translation>Lost at stop %1</translation>
+    </message>
+    <message>
+        <source>显示统计</source>
+        <translation>Show statistics</translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsStrip</name>
+    <message>
+        <source>清零</source>
+        <translation>Reset</translation>
+    </message>
+</context>
+</TS>
