@@ -24,6 +24,7 @@ BUILD_PACKAGES=(
     ccache               # compiled objects kept between builds and clones
     qt6-base-dev libgl-dev
     qt6-translations-l10n  # Qt's own texts in the window's language
+    qt6-tools-dev qt6-l10n-tools  # the English catalogue: lupdate, lrelease
     libpcap-dev
     libicu-dev           # text encodings (文本编码) through ICU's converters
     help2man             # the manual page is written from --help

@@ -28,6 +28,7 @@ public:
 
     QLabel *receivedLabel() const { return m_received; }
     QLabel *droppedLabel() const { return m_dropped; }
+    QLabel *notesLabel() const { return m_notes; }
     QPushButton *resetButton() const { return m_reset; }
 
 protected:
