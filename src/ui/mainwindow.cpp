@@ -343,13 +343,13 @@ void MainWindow::connectHandlers()
     connect(&m_features.endpoint, &UdpEndpoint::received, this, &MainWindow::showDatagram);
 }
 
-void MainWindow::showEvent(QShowEvent *event)
+void MainWindow::setVisible(bool visible)
 {
-    if (!m_shown) {
+    if (visible && !m_shown) {
         m_shown = true;
         runReportingErrors([this] { askLocalAddress(); });
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(visible);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -360,7 +360,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::askLocalAddress()
 {
-    m_localAddress.ask(m_ipWatch, m_localAddressEdit);
+    m_localAddress.ask(m_ipWatch, m_localAddressEdit, LocalAddressWait);
 }
 
 void MainWindow::quit()
