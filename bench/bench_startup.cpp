@@ -15,6 +15,12 @@
 // so a thread that wakes may wait for a scheduler period or two before it
 // runs, and each slice of work takes about twice as long: twice the quiet
 // bound. The figures depend on the machine: the load average is printed.
+//
+// Each gap comes with the window thread's time on a CPU and waiting for one
+// (/proc's schedstat, read as each beat is taken), which tells work of the
+// window's own from a machine that did not run it. It is no goal: read from
+// outside it lags the beats, and some virtual machines count a thread's time
+// in steps of 100 ms.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -48,7 +54,6 @@ constexpr int IntervalMs = 10;
 constexpr int Beats = 500;
 constexpr char Payload[] = "beat";
 constexpr int Keys = 12;
-constexpr double CpuGoalMs = 50;
 constexpr auto KeyPause = 250ms;
 constexpr auto RunLimit = 20s;
 
@@ -389,9 +394,12 @@ bool report(const char *name, const Figures &figures, double gapGoalMs, double k
     for (const Gap &gap : figures.longestGaps)
         std::printf("    %6.1f ms at %5.0f ms: cpu %5.1f ms, waiting %5.1f ms\n", gap.beyondMs,
                     gap.atMs, gap.program.cpuMs, gap.program.waitMs);
-    std::printf("  the most CPU time the window's thread spent between two beats: %.1f ms "
-                "(goal %.0f ms)\n",
-                figures.mostCpuInGapMs, CpuGoalMs);
+    std::printf("  the most CPU time the window's thread spent between two beats: %.1f ms\n",
+                figures.mostCpuInGapMs);
+    std::printf("  keys answered after, in the order typed:");
+    for (const double ms : figures.keyAnswersMs)
+        std::printf(" %.0f", ms);
+    std::printf(" ms\n");
     std::vector<double> keys = figures.keyAnswersMs;
     std::sort(keys.begin(), keys.end());
     const double longestKey = keys.empty() ? 0 : keys.back();
@@ -400,8 +408,7 @@ bool report(const char *name, const Figures &figures, double gapGoalMs, double k
                 keys.size(), keys.empty() ? 0 : keys[keys.size() / 2], longestKey, keyGoalMs,
                 figures.unansweredKeys, figures.typingFailed ? ", typing failed" : "");
     const double longestGap = figures.longestGaps.empty() ? 0 : figures.longestGaps[0].beyondMs;
-    return figures.beats == Beats && longestGap <= gapGoalMs
-        && figures.mostCpuInGapMs <= CpuGoalMs + IntervalMs && !figures.typingFailed
+    return figures.beats == Beats && longestGap <= gapGoalMs && !figures.typingFailed
         && figures.unansweredKeys == 0 && int(keys.size()) == Keys && longestKey <= keyGoalMs;
 }
 
