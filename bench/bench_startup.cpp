@@ -286,6 +286,44 @@ private:
     std::thread m_thread;
 };
 
+// A thread of this benchmark that sleeps 10 ms at a time beside the
+// program, for reference: how late the machine itself wakes a thread that
+// does nothing else.
+class Sleeper
+{
+public:
+    Sleeper()
+        : m_thread([this] {
+            auto due = std::chrono::steady_clock::now();
+            while (!m_done.load()) {
+                due += std::chrono::milliseconds(IntervalMs);
+                std::this_thread::sleep_until(due);
+                const auto now = std::chrono::steady_clock::now();
+                m_longestLateMs = std::max(m_longestLateMs, milliseconds(now - due));
+                due = std::max(due, now - std::chrono::milliseconds(IntervalMs));
+            }
+        })
+    {
+    }
+    ~Sleeper() { stop(); }
+    Sleeper(const Sleeper &) = delete;
+    Sleeper &operator=(const Sleeper &) = delete;
+
+    // The longest it woke late.
+    double stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_longestLateMs;
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    double m_longestLateMs = 0;
+    std::thread m_thread;
+};
+
 struct Figures
 {
     int beats = 0;
@@ -295,6 +333,7 @@ struct Figures
     std::vector<double> keyAnswersMs; // in the order typed
     int unansweredKeys = 0;
     bool typingFailed = false;
+    double sleeperLateMs = 0;
 };
 
 std::string programPath()
@@ -341,6 +380,7 @@ void gaps(const std::vector<Beat> &beats, Figures &figures)
 Figures measure(int busy)
 {
     BusyProcesses load(busy);
+    Sleeper sleeper;
     BeatReceiver receiver;
     const auto started = Clock::now();
     const pid_t program =
@@ -367,6 +407,7 @@ Figures measure(int busy)
     stop(program);
 
     Figures figures;
+    figures.sleeperLateMs = sleeper.stop();
     figures.beats = int(beats.size());
     if (!beats.empty())
         figures.firstBeatMs = milliseconds(beats.front().at - started);
@@ -396,6 +437,9 @@ bool report(const char *name, const Figures &figures, double gapGoalMs, double k
                     gap.atMs, gap.program.cpuMs, gap.program.waitMs);
     std::printf("  the most CPU time the window's thread spent between two beats: %.1f ms\n",
                 figures.mostCpuInGapMs);
+    std::printf("  for reference, the latest that a thread of this benchmark sleeping %d ms at "
+                "a time woke meanwhile: %.1f ms late\n",
+                IntervalMs, figures.sleeperLateMs);
     std::printf("  keys answered after, in the order typed:");
     for (const double ms : figures.keyAnswersMs)
         std::printf(" %.0f", ms);
