@@ -345,8 +345,8 @@ void MainWindow::connectHandlers()
 
 void MainWindow::setVisible(bool visible)
 {
-    if (visible && !m_shown) {
-        m_shown = true;
+    if (visible && !m_localAddressAsked) {
+        m_localAddressAsked = true;
         runReportingErrors([this] { askLocalAddress(); });
     }
     QWidget::setVisible(visible);

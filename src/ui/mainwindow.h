@@ -131,5 +131,5 @@ private:
     StatisticsStrip *m_statisticsStrip = nullptr;
     UnencodableMarks *m_unencodableMarks = nullptr;
     ReceiveView *m_received = nullptr;
-    bool m_shown = false;
+    bool m_localAddressAsked = false;
 };
