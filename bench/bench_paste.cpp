@@ -412,14 +412,17 @@ int main(int argc, char *argv[])
         font.setFamilies(LogFonts::textFamilies(font.families()));
         box.setFont(font);
         report("start: loading the log's fonts", box.warmFonts(), false);
+        // What Qt spends the first time a line holds each other script.
+        LogFonts firstLines;
         qint64 longest = 0;
         qint64 total = 0;
-        for (qint64 ms = box.warmNextSlice(); ms >= 0; ms = box.warmNextSlice()) {
+        for (const QString &script : LogFonts::everyScript(1)) {
+            const qint64 ms = firstLines.warm(font, script);
             longest = std::max(longest, ms);
             total += ms;
         }
-        report("after start: every other script, all slices", total, false);
-        report("after start: every other script, longest slice", longest, true, BoxGoalMs);
+        report("first line of every other script, all scripts", total, false);
+        report("first line of every other script, longest script", longest, true, BoxGoalMs);
     }
     CountedForm form;
     if (!QTest::qWaitForWindowExposed(&form))

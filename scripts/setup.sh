@@ -169,7 +169,7 @@ bench)
         [ -f "$program" ] && [ -x "$program" ] || continue
         echo "Running $(basename "$program")"
         case $program in
-        */bench_click)
+        */bench_click | */bench_startup)
             xvfb-run -a -s "-screen 0 1280x1024x24" "$program" || status=1 ;;
         *)
             QT_QPA_PLATFORM=offscreen "$program" || status=1 ;;

@@ -10,6 +10,8 @@
 #include <cassert>
 #include <exception>
 
+#include <poll.h>
+
 namespace net {
 
 struct HostLookupThread::Shared
@@ -53,6 +55,19 @@ int HostLookupThread::readyFd() const
 bool HostLookupThread::answered() const
 {
     return m_shared->done.load(std::memory_order_acquire);
+}
+
+bool HostLookupThread::waitFor(std::chrono::milliseconds limit) const
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!answered()) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{readyFd(), POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) == 0)
+            break;
+    }
+    return answered();
 }
 
 LookupResult HostLookupThread::result() const

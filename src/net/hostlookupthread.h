@@ -5,6 +5,7 @@
 
 #include "net/hostlookup.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +31,8 @@ public:
     // An eventfd, readable from the answer on.
     int readyFd() const;
     bool answered() const;
+    // Blocks up to limit for the answer; whether it is in.
+    bool waitFor(std::chrono::milliseconds limit) const;
     // The answer; rethrows what the look-up threw. Only once answered.
     LookupResult result() const;
 

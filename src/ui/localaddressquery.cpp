@@ -15,7 +15,8 @@ LocalAddressQuery::LocalAddressQuery(QObject *parent)
 
 LocalAddressQuery::~LocalAddressQuery() = default;
 
-void LocalAddressQuery::ask(const net::IpWatch &watch, QLineEdit *box)
+void LocalAddressQuery::ask(const net::IpWatch &watch, QLineEdit *box,
+                            std::chrono::milliseconds wait)
 {
     auto lookup = std::make_unique<net::HostLookupThread>(watch.lookup(), net::localHostName());
     m_ready = std::make_unique<QSocketNotifier>(lookup->readyFd(), QSocketNotifier::Read);
@@ -23,6 +24,8 @@ void LocalAddressQuery::ask(const net::IpWatch &watch, QLineEdit *box)
     m_box = box;
     m_textWhenAsked = box->text();
     connect(m_ready.get(), &QSocketNotifier::activated, this, &LocalAddressQuery::take);
+    if (m_lookup->waitFor(wait))
+        take();
 }
 
 void LocalAddressQuery::take()

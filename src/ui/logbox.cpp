@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMimeData>
-#include <QTimer>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
@@ -37,24 +36,8 @@ qint64 LogBox::warmFonts()
 {
     QFont dump = font();
     dump.setFamilies(LogFonts::dumpFamilies());
-    const qint64 ms = m_fonts.warm(font(), LogFonts::neededScripts())
+    return m_fonts.warm(font(), LogFonts::neededScripts())
         + m_fonts.warm(dump, QStringLiteral("0123456789ABCDEF |.~"));
-    m_coldScripts = LogFonts::everyScript(ScriptsPerSlice);
-    QTimer::singleShot(SliceIntervalMs, this, &LogBox::warmInTurn);
-    return ms;
-}
-
-qint64 LogBox::warmNextSlice()
-{
-    if (m_coldScripts.isEmpty())
-        return -1;
-    return m_fonts.warm(font(), m_coldScripts.takeFirst());
-}
-
-void LogBox::warmInTurn()
-{
-    if (warmNextSlice() >= 0)
-        QTimer::singleShot(SliceIntervalMs, this, &LogBox::warmInTurn);
 }
 
 void LogBox::changeEvent(QEvent *event)

@@ -27,15 +27,15 @@ public:
     using QPlainTextEdit::firstVisibleBlock;
 
     // Loads the fonts the log needs, on this (the GUI) thread, and returns
-    // the milliseconds it took; then, a slice at a time while the event loop
-    // runs, those of every other script.
+    // the milliseconds it took. The fonts of other scripts are left to Qt,
+    // which loads those of a script the first time a line holds it: loaded
+    // here in advance, they cost the window's thread tens to hundreds of
+    // milliseconds a script in its first seconds, and loading them on another
+    // thread spares this one nothing, as Qt keeps loaded fonts per thread.
     qint64 warmFonts();
     // Adds the log's fallback families to the box's font, all loaded before
     // the first datagram arrives (see warmFonts).
     void takeLogFonts();
-    // Loads the fonts of the next slice of scripts; returns the milliseconds
-    // it took, or -1 once all are loaded.
-    qint64 warmNextSlice();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -44,16 +44,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // A script no installed font covers has Qt look through every font, so
-    // one script makes a slice.
-    static constexpr int ScriptsPerSlice = 1;
-    // Slices leave the window most of its time while it starts.
-    static constexpr int SliceIntervalMs = 10;
-
     void styleLayout();
-    void warmInTurn();
 
     LogLayout *m_layout;
     LogFonts m_fonts;
-    QStringList m_coldScripts;
 };

@@ -370,13 +370,13 @@ void MainWindow::connectHandlers()
     connect(&m_features.endpoint, &UdpEndpoint::received, this, &MainWindow::showDatagram);
 }
 
-void MainWindow::showEvent(QShowEvent *event)
+void MainWindow::setVisible(bool visible)
 {
-    if (!m_shown) {
-        m_shown = true;
+    if (visible && !m_localAddressAsked) {
+        m_localAddressAsked = true;
         runReportingErrors([this] { askLocalAddress(); });
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(visible);
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -394,7 +394,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::askLocalAddress()
 {
-    m_localAddress.ask(m_ipWatch, m_localAddressEdit);
+    m_localAddress.ask(m_ipWatch, m_localAddressEdit, LocalAddressWait);
 }
 
 void MainWindow::quit()

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 class QCheckBox;
@@ -56,12 +57,21 @@ public:
     // box given as owner keeps its own entries first.
     QMenu *makeMenu(MenuHost host, QWidget *owner = nullptr);
 
+    // The first time, asks for the host's own address before the window
+    // appears; see LocalAddressWait.
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // How long the window waits, before it first appears, for the host's own
+    // address: an answer or a failure within this time is in 本地IP or in the
+    // error box before the window shows; a slower resolver has the window
+    // appear first.
+    static constexpr std::chrono::milliseconds LocalAddressWait{1000};
+
     friend void applyStartOptions(const StartOptions &options, MainWindow &window,
                                   std::unique_ptr<net::CaptureFile> captureFile);
 
@@ -124,5 +134,5 @@ private:
     StatisticsStrip *m_statisticsStrip = nullptr;
     UnencodableMarks *m_unencodableMarks = nullptr;
     ReceiveView *m_received = nullptr;
-    bool m_shown = false;
+    bool m_localAddressAsked = false;
 };

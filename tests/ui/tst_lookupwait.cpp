@@ -16,6 +16,8 @@
 
 using namespace testing;
 
+Q_DECLARE_METATYPE(net::LookupResult)
+
 namespace {
 
 const net::Ipv4Address Loopback{{127, 0, 0, 1}};
@@ -58,6 +60,8 @@ private slots:
     void failedLookupEndsInOneFailureBox();
     void repeatedSendKeepsOneLookupOutstanding();
     void fileSendKeepsOneLookupOutstanding();
+    void quickAnswerIsInPlaceBeforeTheWindowShows_data();
+    void quickAnswerIsInPlaceBeforeTheWindowShows();
     void windowShowsBeforeItsAddressIsKnown();
     void typedAddressIsNotOverwritten();
     void closingDoesNotWaitForTheResolver();
@@ -170,6 +174,42 @@ void TestLookupWait::fileSendKeepsOneLookupOutstanding()
     QCOMPARE(received, (QStringList{"typed", "ab", "cd", "ef"}));
     QCOMPARE(held->mostOutstanding(), 1);
     QVERIFY(boxes.seen.isEmpty());
+}
+
+void TestLookupWait::quickAnswerIsInPlaceBeforeTheWindowShows_data()
+{
+    QTest::addColumn<net::LookupResult>("answer");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("address") << net::LookupResult{{{{10, 0, 0, 7}}}, 0, {}, {}}
+                             << QStringLiteral("10.0.0.7") << 0;
+    QTest::newRow("failure") << net::LookupResult{{}, -2, "Name or service not known", {}}
+                             << QString() << 1;
+}
+
+void TestLookupWait::quickAnswerIsInPlaceBeforeTheWindowShows()
+{
+    QFETCH(net::LookupResult, answer);
+    QFETCH(QString, address);
+    QFETCH(int, boxes);
+    // The window being made is the one main window besides init()'s.
+    bool windowShownUnderBox = false;
+    const BoxWatcher watcher([&] {
+        for (const QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<const MainWindow *>(widget) && widget != m_form.get())
+                windowShownUnderBox |= widget->isVisible();
+        }
+    });
+    const auto form =
+        std::make_unique<TestWindow>([answer](const std::string &) { return answer; });
+    // show() has returned; the event loop has not run since.
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->lookingUpLocalAddress());
+    QCOMPARE(form->localAddressEdit->text(), address);
+    QCOMPARE(watcher.seen.size(), boxes);
+    if (boxes > 0)
+        QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(!windowShownUnderBox);
 }
 
 void TestLookupWait::windowShowsBeforeItsAddressIsKnown()

@@ -3,7 +3,8 @@
 
 // The system's own resolver asking a name server that never answers (see
 // silentresolver.sh): the window logs what arrives while 发送 waits, and the
-// send then fails once.
+// send then fails once; a window whose own address waits on that server
+// appears before the answer and reports the failure when it comes.
 #include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "formfixture.h"
@@ -31,6 +32,7 @@ private slots:
     }
 
     void sendWaitsWhileArrivalsAreLogged();
+    void windowAppearsBeforeASilentResolverAnswers();
 
 private:
     LoopbackPeer m_nameServer{53};
@@ -77,6 +79,25 @@ void TestSilentResolver::sendWaitsWhileArrivalsAreLogged()
     QVERIFY(got);
     QCOMPARE(got->data, std::string("query"));
     QCOMPARE(boxes.seen.size(), 1);
+}
+
+void TestSilentResolver::windowAppearsBeforeASilentResolverAnswers()
+{
+    bool windowShownUnderBox = false;
+    const BoxWatcher boxes([&] {
+        for (const QWidget *widget : QApplication::topLevelWidgets())
+            windowShownUnderBox |= qobject_cast<const MainWindow *>(widget) && widget->isVisible();
+    });
+    // This host's own name is in /etc/hosts; a name only the server knows
+    // stands in for it.
+    const TestWindow form([](const std::string &) { return net::systemLookup("silent.example"); });
+    QVERIFY(form.isVisible());
+    QVERIFY(form.lookingUpLocalAddress());
+    QVERIFY(boxes.seen.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 10000);
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(windowShownUnderBox);
+    QVERIFY(form.localAddressEdit->text().isEmpty());
 }
 
 TAMSEL_WINDOW_TEST_MAIN(TestSilentResolver)
