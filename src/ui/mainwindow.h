@@ -10,6 +10,8 @@
 
 #include "net/ipwatch.h"
 
+#include <QHash>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -40,6 +42,10 @@ class MainWindow : public QWidget
     Q_OBJECT
 
 public:
+    // The width the window is laid out for; it is narrower only where its
+    // screen is.
+    static constexpr int DesignedWidth = 688;
+
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -59,6 +65,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend void applyStartOptions(const StartOptions &options, MainWindow &window,
@@ -70,6 +77,7 @@ private:
     void setUpTabOrder();
     void connectHandlers();
     void offerMenus();
+    void placeFixedControls(int shortfall);
 
     void askLocalAddress();
     void start();
@@ -122,4 +130,5 @@ private:
     UnencodableMarks *m_unencodableMarks = nullptr;
     ReceiveView *m_received = nullptr;
     bool m_shown = false;
+    QHash<QWidget *, QRect> m_designedPlaces;
 };

@@ -12,26 +12,33 @@ class Statistics;
 
 // Shows the statistics below the window's bottom strip while they are to be
 // shown: the window grows by the strip's height, so nothing else moves. Its
-// 清零 resets them.
+// 清零 resets them. While they are not shown, the strip still notes what runs
+// (a capture, replies, a file send, an encoding other than UTF-8) on one line
+// of StateHeight, and goes once nothing runs.
 class StatisticsStrip : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr int Height = 58;
+    static constexpr int StateHeight = 20;
 
     // window is the top-level widget whose height the strip adds to.
     StatisticsStrip(Statistics &statistics, QWidget *window);
 
-    // Shows the figures as they are now.
+    // Shows the figures, or the states, as they are now.
     void refresh();
 
     QLabel *receivedLabel() const { return m_received; }
     QLabel *droppedLabel() const { return m_dropped; }
+    QLabel *notesLabel() const { return m_notes; }
     QPushButton *resetButton() const { return m_reset; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    void place(bool shown);
+    void place(int height);
 
     Statistics &m_statistics;
     QWidget *m_window;
