@@ -389,13 +389,15 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 // In a window narrower than laid out (a small screen at a high scale), the
 // controls at fixed places that would pass its right edge move left: the
 // four edit boxes give up width, the second column and 启动, 停止 follow,
-// and 退出 keeps its distance from the right edge.
+// 退出 keeps its distance from the right edge and the peer list's 清空 stays
+// under the list, as far as each can without covering its neighbour.
 void MainWindow::placeFixedControls(int shortfall)
 {
     if (m_designedPlaces.isEmpty()) {
         for (QWidget *control : std::initializer_list<QWidget *>{
                  m_peerAddressEdit, m_peerPortEdit, m_localAddressCaption, m_localPortCaption,
-                 m_localAddressEdit, m_localPortEdit, m_startButton, m_stopButton, m_quitButton})
+                 m_localAddressEdit, m_localPortEdit, m_startButton, m_stopButton, m_quitButton,
+                 m_clearPeersButton})
             m_designedPlaces.insert(control, control->geometry());
     }
     const int editWidth = m_designedPlaces.value(m_peerAddressEdit).width();
@@ -413,9 +415,13 @@ void MainWindow::placeFixedControls(int shortfall)
         place(edit, narrowing, narrowing);
     for (QWidget *button : {m_startButton, m_stopButton})
         place(button, 2 * narrowing, 0);
-    const QRect credit = m_creditLabel->geometry();
-    place(m_quitButton,
-          std::min(shortfall, m_designedPlaces.value(m_quitButton).x() - credit.right() - 1), 0);
+    const auto followRightEdge = [&](QWidget *control, const QWidget *leftNeighbour) {
+        const int room =
+            m_designedPlaces.value(control).x() - leftNeighbour->geometry().right() - 1;
+        place(control, std::min(shortfall, room), 0);
+    };
+    followRightEdge(m_quitButton, m_creditLabel);
+    followRightEdge(m_clearPeersButton, m_hexDisplayBox);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
