@@ -34,6 +34,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     iproute2 util-linux  # network namespaces for the isolated tests
     appstream desktop-file-utils man-db
+    xvfb xauth           # the window's place on a virtual display at three scales
 )
 # The benchmarks time clicks on a real X display: a virtual one and a
 # tool that injects the clicks.

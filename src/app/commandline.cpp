@@ -93,7 +93,7 @@ const QList<QCommandLineOption> &options()
         {{QStringLiteral("c"), name::count},
          QStringLiteral("with --repeat: stop after N sends (0, the default: never)"),
          QStringLiteral("N")},
-        {name::capture, QStringLiteral("write received datagrams to FILE as pcap (\"-\": stdout)"),
+        {name::capture, QStringLiteral("write sent and received datagrams as pcap (\"-\": stdout)"),
          QStringLiteral("FILE")},
         {{QStringLiteral("n"), name::noWindow},
          QStringLiteral("run without a window: print each datagram on stdout")},

@@ -11,6 +11,7 @@
 #include "net/sourceaddress.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <ctime>
 
@@ -39,13 +40,14 @@ Capture::Capture(UdpEndpoint &endpoint, FailureRule &failures, QObject *parent)
 
 void Capture::start(const QString &path)
 {
-    start(std::make_unique<net::CaptureFile>(QFile::encodeName(path).toStdString()));
+    start(std::make_unique<net::CaptureFile>(QFile::encodeName(path).toStdString()), path);
 }
 
-void Capture::start(std::unique_ptr<net::CaptureFile> file)
+void Capture::start(std::unique_ptr<net::CaptureFile> file, const QString &path)
 {
     stop();
     m_file = std::move(file);
+    m_fileName = QFileInfo(path).fileName();
     m_flush.start();
     watch();
 }
@@ -147,6 +149,11 @@ void Capture::fail()
     // A box opened inside a hand-over would hold up the listener.
     QMetaObject::invokeMethod(
         this, [this, cause] { m_failures.report(cause); }, Qt::QueuedConnection);
+}
+
+QString Capture::progressNote() const
+{
+    return active() ? tr("捕获 %1").arg(m_fileName) : QString();
 }
 
 QList<MenuEntry> Capture::menuEntries(MenuHost host)

@@ -42,8 +42,9 @@ public:
 
     // Throws std::system_error, changing nothing, when the file cannot be made.
     void start(const QString &path);
-    // Captures into a file already opened (and its header flushed).
-    void start(std::unique_ptr<net::CaptureFile> file);
+    // Captures into a file already opened (and its header flushed); path
+    // names it on the statistics strip.
+    void start(std::unique_ptr<net::CaptureFile> file, const QString &path = {});
     // As start(), into the regular file at path through any symbolic link;
     // throws, changing nothing, for anything else (see regularFileAt()).
     void startInFile(const QString &path);
@@ -52,6 +53,8 @@ public:
 
     QList<MenuEntry> menuEntries(MenuHost host) override;
     void close() override { stop(); }
+    // "捕获 name" while a capture runs.
+    QString progressNote() const override;
 
 private:
     void write(const net::ReceivedDatagram &datagram);
@@ -66,6 +69,7 @@ private:
     FailureRule &m_failures;
     std::map<std::string, net::SocketAddress> m_sources; // by destination address
     std::unique_ptr<net::CaptureFile> m_file;
+    QString m_fileName;
     QTimer m_flush;
     QTimer m_awaitReader;
     std::unique_ptr<QSocketNotifier> m_room; // on m_file's descriptor

@@ -6,6 +6,8 @@
 #include "core/loglineformat.h"
 #include "core/payloadencoder.h"
 
+#include <QCoreApplication>
+
 EncodingChoice::EncodingChoice(LogLineFormat &format, PayloadEncoder &encoder)
 {
     format.setBody([this](const QByteArray &payload, PayloadForm form, MarkSpans *marks) {
@@ -24,6 +26,13 @@ const QStringList &EncodingChoice::offered()
         QStringLiteral("ISO-8859-1"), QStringLiteral("UTF-16LE"),  QStringLiteral("UTF-16BE"),
     };
     return names;
+}
+
+QString EncodingChoice::progressNote() const
+{
+    if (m_encoding.isUtf8())
+        return {};
+    return QCoreApplication::translate("EncodingChoice", "文本编码 %1").arg(m_encoding.name());
 }
 
 QList<MenuEntry> EncodingChoice::menuEntries(MenuHost host)

@@ -30,6 +30,8 @@ public:
     void setEncoding(const TextEncoding &encoding) { m_encoding = encoding; }
 
     QList<MenuEntry> menuEntries(MenuHost host) override;
+    // "文本编码 name" while the encoding is not UTF-8.
+    QString progressNote() const override;
 
 private:
     TextEncoding m_encoding;

@@ -10,6 +10,15 @@ HexDumpDisplay::HexDumpDisplay(LogLineFormat &format)
     format.setDump([this] { return m_shown; });
 }
 
+void HexDumpDisplay::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (m_changed)
+        m_changed(shown);
+}
+
 QList<MenuEntry> HexDumpDisplay::menuEntries(MenuHost host)
 {
     if (host != MenuHost::ReceiveLog)

@@ -6,12 +6,13 @@
 #include "core/feature.h"
 
 #include <QCoreApplication>
+#include <functional>
 
 class LogLineFormat;
 
 // A second form of hex display: while shown, each datagram's payload shows
 // as hexDump lines (offset, hex pairs, text column) below its prefixes,
-// whether 16进制显示 is ticked or not.
+// whether 16进制显示 is ticked or not. The window ticks 16进制显示 with it.
 class HexDumpDisplay : public Feature
 {
     Q_DECLARE_TR_FUNCTIONS(HexDumpDisplay)
@@ -20,10 +21,13 @@ public:
     explicit HexDumpDisplay(LogLineFormat &format);
 
     bool shown() const { return m_shown; }
-    void setShown(bool shown) { m_shown = shown; }
+    void setShown(bool shown);
+    // Told each change of shown().
+    void setOnShownChanged(std::function<void(bool)> changed) { m_changed = std::move(changed); }
 
     QList<MenuEntry> menuEntries(MenuHost host) override;
 
 private:
     bool m_shown = false;
+    std::function<void(bool)> m_changed;
 };

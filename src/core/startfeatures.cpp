@@ -49,7 +49,10 @@ void startFeatures(const StartOptions &options, FeatureSet &features,
     showWhatIsAsked(options, features);
     features.failures.run([&] { setReach(options, features.networkOptions); });
     if (captureFile)
-        features.capture.start(std::move(captureFile));
+        features.capture.start(std::move(captureFile),
+                               options.captureFile == QStringLiteral("-")
+                                   ? QStringLiteral("/dev/stdout")
+                                   : options.captureFile);
     else if (!options.captureFile.isEmpty())
         features.failures.run([&] {
             features.capture.start(options.captureFile == QStringLiteral("-")

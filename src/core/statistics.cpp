@@ -96,7 +96,18 @@ void Statistics::addNote(std::function<QString()> note)
 void Statistics::addNotesOf(const QList<Feature *> &features)
 {
     for (const Feature *feature : features)
-        addNote([feature] { return feature->progressNote(); });
+        m_states.append(feature);
+}
+
+QStringList Statistics::stateNotes() const
+{
+    QStringList notes;
+    for (const Feature *feature : m_states) {
+        const QString text = feature->progressNote();
+        if (!text.isEmpty())
+            notes << text;
+    }
+    return notes;
 }
 
 Statistics::Figures Statistics::figures()
@@ -106,6 +117,7 @@ Statistics::Figures Statistics::figures()
     figures.shownLines = m_sources.shownLines() - m_shownAtReset;
     m_receiveRate.add(m_clock(), figures.counters.received);
     figures.receivedPerSecond = m_receiveRate.perSecond();
+    figures.notes = stateNotes();
     for (const auto &note : m_notes) {
         const QString text = note();
         if (!text.isEmpty())

@@ -28,7 +28,7 @@ public:
         net::EndpointCounters counters;
         qint64 shownLines = 0;
         double receivedPerSecond = 0;
-        QStringList notes; // each a short text such as a progress
+        QStringList notes; // each a short text such as a progress, the states first
     };
 
     struct Sources
@@ -45,8 +45,12 @@ public:
     void setClock(Clock clock);
     // Adds a note that note() gives whenever it is not empty.
     void addNote(std::function<QString()> note);
-    // Adds each feature's progress note, in the list's order.
+    // Adds each feature's progress note, in the list's order: the state of
+    // what runs (a capture, replies, a file send), shown even while the
+    // figures are not.
     void addNotesOf(const QList<Feature *> &features);
+    // The features' notes now, those with something to say.
+    QStringList stateNotes() const;
 
     // The figures now; each call is a sample of the rate.
     Figures figures();
@@ -65,6 +69,7 @@ private:
     Sources m_sources;
     Clock m_clock;
     QList<std::function<QString()>> m_notes;
+    QList<const Feature *> m_states;
     RateMeter m_receiveRate;
     qint64 m_shownAtReset = 0;
     bool m_shown = false;

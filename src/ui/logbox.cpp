@@ -5,6 +5,7 @@
 
 #include "core/bidiisolates.h"
 #include "ui/loglayout.h"
+#include "core/hexdump.h"
 #include "core/loglineformat.h"
 
 #include <QEvent>
@@ -12,6 +13,8 @@
 #include <QMimeData>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+
+#include <cmath>
 
 LogBox::LogBox(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -32,10 +35,53 @@ void LogBox::takeLogFonts()
     warmFonts();
 }
 
-qint64 LogBox::warmFonts()
+QFont LogBox::dumpFont() const
 {
     QFont dump = font();
     dump.setFamilies(LogFonts::dumpFamilies());
+    dump.setFixedPitch(true);
+    dump.setPointSizeF(dumpPointSize());
+    return dump;
+}
+
+qreal LogBox::dumpPointSize() const
+{
+    return m_dumpPointSize > 0 ? m_dumpPointSize : font().pointSizeF();
+}
+
+void LogBox::fitDumpLines(int width)
+{
+    // Any full line is as wide as any other in a fixed-width font.
+    const QString line = hexDump(QByteArray(16, 'W')).constFirst();
+    const qreal room = width - 2 * document()->documentMargin()
+        - QFontMetricsF(font()).horizontalAdvance(LogLineFormat::ContinuationMark);
+    QFont dump = font();
+    dump.setFamilies(LogFonts::dumpFamilies());
+    dump.setFixedPitch(true);
+    const qreal widthAtBoxSize = QFontMetricsF(dump).horizontalAdvance(line);
+    qreal size = font().pointSizeF();
+    if (widthAtBoxSize > room && room > 0) {
+        // Glyph widths round to pixels, so the proportion is only a first guess.
+        size = std::floor(size * room / widthAtBoxSize * 4) / 4;
+        for (dump.setPointSizeF(size);
+             size > 1 && QFontMetricsF(dump).horizontalAdvance(line) > room;
+             dump.setPointSizeF(size))
+            size -= 0.25;
+    }
+    m_dumpPointSize = size;
+    styleLayout();
+}
+
+void LogBox::showEvent(QShowEvent *event)
+{
+    if (m_dumpPointSize == 0)
+        fitDumpLines(viewport()->width());
+    QPlainTextEdit::showEvent(event);
+}
+
+qint64 LogBox::warmFonts()
+{
+    const QFont dump = dumpFont();
     return m_fonts.warm(font(), LogFonts::neededScripts())
         + m_fonts.warm(dump, QStringLiteral("0123456789ABCDEF |.~"));
 }
@@ -56,6 +102,7 @@ void LogBox::styleLayout()
     QTextCharFormat dump;
     dump.setFontFamilies(LogFonts::dumpFamilies());
     dump.setFontFixedPitch(true);
+    dump.setFontPointSize(dumpPointSize());
     m_layout->setDumpFormat(dump);
     QTextCharFormat mark;
     const bool darkBackground = palette().color(QPalette::Base).lightness() < 128;

@@ -12,7 +12,10 @@ class LogLayout;
 // The receive log's box: a plain text box whose lines ReceiveLog styles
 // (hanging indents, hex dumps in a fixed-width font, marks in a colour of
 // their own; see LogLayout) and whose right-to-left isolates are for display
-// only: a copy gives the payloads' own characters. A paste keeps at most
+// only: a copy gives the payloads' own characters. The dump's font is sized
+// when the box is first shown so that a whole dump line (16 bytes, after a
+// continuation mark) fits the box's width then; in a narrower box the log
+// scrolls sideways. A paste keeps at most
 // MostPasted characters, so that typing into the log stays quick.
 class LogBox : public QPlainTextEdit
 {
@@ -36,9 +39,15 @@ public:
     // Adds the log's fallback families to the box's font, all loaded before
     // the first datagram arrives (see warmFonts).
     void takeLogFonts();
+    // Sizes the dump's font, at most the box's, so that a whole dump line
+    // after a continuation mark fits width (the viewport's).
+    void fitDumpLines(int width);
+    // The dump's font size in points; the box's until fitted.
+    qreal dumpPointSize() const;
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -46,6 +55,9 @@ protected:
 private:
     void styleLayout();
 
+    QFont dumpFont() const;
+
     LogLayout *m_layout;
+    qreal m_dumpPointSize = 0; // 0: the box's
     LogFonts m_fonts;
 };

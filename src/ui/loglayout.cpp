@@ -83,10 +83,22 @@ qreal LogLayout::rowIndent(const QTextBlock &block) const
     return std::min(m_indent, availableWidth() / 2);
 }
 
+namespace {
+
+bool isDump(const QTextBlock &block)
+{
+    const auto *style = static_cast<const LineStyle *>(block.userData());
+    return style && style->dumpFrom >= 0;
+}
+
+} // namespace
+
 bool LogLayout::laidOutAsStyled(const QTextBlock &block) const
 {
     const QTextLayout *layout = block.layout();
     if (layout->lineCount() == 0 || layout->formats() != formatsOf(block))
+        return false;
+    if ((layout->textOption().wrapMode() == QTextOption::NoWrap) != isDump(block))
         return false;
     const qreal margin = document()->documentMargin();
     return layout->lineAt(0).width() == availableWidth()
@@ -102,7 +114,11 @@ void LogLayout::layOut(const QTextBlock &block)
     const QList<QTextLayout::FormatRange> formats = formatsOf(block);
     if (layout->formats() != formats)
         layout->setFormats(formats);
-    layout->setTextOption(document->defaultTextOption());
+    QTextOption option = document->defaultTextOption();
+    const bool dump = isDump(block);
+    if (dump)
+        option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
 
     const qreal margin = document->documentMargin();
     const qreal width = availableWidth();
@@ -119,11 +135,35 @@ void LogLayout::layOut(const QTextBlock &block)
             height += std::ceil(row.leading());
     }
     layout->endLayout();
+    if (dump)
+        widenFor(2 * margin + layout->lineAt(0).naturalTextWidth());
 
     const int rowsBefore = document->lineCount();
     QTextBlock(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
     if (document->lineCount() != rowsBefore)
         emit documentSizeChanged(documentSize());
+}
+
+void LogLayout::widenFor(qreal width)
+{
+    if (width <= m_widestDump)
+        return;
+    m_widestDump = width;
+    emit documentSizeChanged(documentSize());
+}
+
+QSizeF LogLayout::documentSize() const
+{
+    const QSizeF size = QPlainTextDocumentLayout::documentSize();
+    return {std::max(size.width(), std::ceil(m_widestDump)), size.height()};
+}
+
+// Once the log is emptied, it is as wide as the box again.
+void LogLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    if (document()->characterCount() <= 1)
+        m_widestDump = 0;
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
 }
 
 QRectF LogLayout::blockBoundingRect(const QTextBlock &block) const

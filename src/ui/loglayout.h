@@ -14,7 +14,10 @@
 //   wrapped rows start indent() from the left edge, under its text rather
 //   than at the edge where a datagram's first line starts;
 // - a block's LineStyle draws its hex dump in the dump format and its marks
-//   in the mark format.
+//   in the mark format;
+// - a hex dump's line never wraps: its columns stay in line, and the
+//   document grows as wide as the widest such line, so that the box scrolls
+//   sideways where it is narrower.
 class LogLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
@@ -32,6 +35,10 @@ public:
     void setMarkFormat(const QTextCharFormat &format);
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
+    QSizeF documentSize() const override;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
 private:
     QList<QTextLayout::FormatRange> formatsOf(const QTextBlock &block) const;
@@ -39,10 +46,12 @@ private:
     qreal rowIndent(const QTextBlock &block) const;
     bool laidOutAsStyled(const QTextBlock &block) const;
     void layOut(const QTextBlock &block);
+    void widenFor(qreal width);
     void restyle();
 
     qreal m_indent = 0;
     qreal m_width = 0;
+    qreal m_widestDump = 0; // of the dump lines laid out, with margins
     QTextCharFormat m_dumpFormat;
     QTextCharFormat m_markFormat;
 };

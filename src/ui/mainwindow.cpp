@@ -13,6 +13,7 @@
 #include "core/peerentry.h"
 #include "ui/porttip.h"
 #include "ui/receiveview.h"
+#include "ui/screenfit.h"
 #include "ui/sendbox.h"
 #include "ui/statisticsstrip.h"
 #include "ui/unencodablemarks.h"
@@ -29,7 +30,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +118,15 @@ Box *makeTextBox(QWidget *parent)
     return box;
 }
 
+// The default style's focus frame on an edit box is a faint line; a clear
+// one in the highlight colour shows where typing goes. Unfocused boxes keep
+// the style's own look.
+const QString FocusFrames = QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QListView:focus"
+                                           " { border: 2px solid palette(highlight); }");
+
+// An edit box narrowed to fit a small screen keeps at least this width.
+constexpr int NarrowestEdit = 60;
+
 // Aligned children of a group box fill what its frame and caption leave free;
 // the style decides how much that is.
 void setGroupMargins(QLayout *layout)
@@ -136,7 +150,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setFont(windowFont());
     move(194, 113);
-    resize(688, 446);
+    resize(DesignedWidth, 446);
 
     m_settingsGroup = new QGroupBox(this);
     m_settingsGroup->setFixedHeight(81);
@@ -164,6 +178,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_receiveGroup = new QGroupBox;
     auto *log = makeTextBox<LogBox>(m_receiveGroup);
     log->takeLogFonts();
+    // Dump lines never wrap; a box narrower than one scrolls sideways.
+    log->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_receiveLog = log;
     m_receiveLog->setPlainText(QStringLiteral("\n"));
     m_receivePanel = makePanel(m_receiveGroup, 41);
@@ -200,6 +216,7 @@ MainWindow::MainWindow(QWidget *parent)
     nameControls();
     retranslate();
     describeForAssistiveTools();
+    setStyleSheet(FocusFrames);
     layOut();
     setUpTabOrder();
     connectHandlers();
@@ -368,12 +385,23 @@ void MainWindow::connectHandlers()
                     pick();
             });
     connect(&m_features.endpoint, &UdpEndpoint::received, this, &MainWindow::showDatagram);
+    // The dump is a form of hex display: choosing it ticks 16进制显示, and
+    // unticking 16进制显示 ends it.
+    m_features.hexDumpDisplay.setOnShownChanged([this](bool shown) {
+        if (shown)
+            m_hexDisplayBox->setChecked(true);
+    });
+    connect(m_hexDisplayBox, &QCheckBox::toggled, this, [this](bool ticked) {
+        if (!ticked)
+            m_features.hexDumpDisplay.setShown(false);
+    });
 }
 
 void MainWindow::setVisible(bool visible)
 {
     if (visible && !m_localAddressAsked) {
         m_localAddressAsked = true;
+        keepOnScreen(this);
         runReportingErrors([this] { askLocalAddress(); });
     }
     QWidget::setVisible(visible);
@@ -384,6 +412,50 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QWidget::changeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    placeFixedControls(std::max(0, DesignedWidth - event->size().width()));
+    QWidget::resizeEvent(event);
+}
+
+// In a window narrower than laid out (a small screen at a high scale), the
+// controls at fixed places that would pass its right edge move left: the
+// four edit boxes give up width, the second column and 启动, 停止 follow,
+// 退出 keeps its distance from the right edge and the peer list's 清空 stays
+// under the list, as far as each can without covering its neighbour.
+void MainWindow::placeFixedControls(int shortfall)
+{
+    if (m_designedPlaces.isEmpty()) {
+        for (QWidget *control : std::initializer_list<QWidget *>{
+                 m_peerAddressEdit, m_peerPortEdit, m_localAddressCaption, m_localPortCaption,
+                 m_localAddressEdit, m_localPortEdit, m_startButton, m_stopButton, m_quitButton,
+                 m_clearPeersButton})
+            m_designedPlaces.insert(control, control->geometry());
+    }
+    const int editWidth = m_designedPlaces.value(m_peerAddressEdit).width();
+    const int narrowing = std::min((shortfall + 1) / 2, editWidth - NarrowestEdit);
+    const auto place = [this](QWidget *control, int left, int narrower) {
+        const QRect designed = m_designedPlaces.value(control);
+        control->setGeometry(designed.x() - left, designed.y(), designed.width() - narrower,
+                             designed.height());
+    };
+    for (QWidget *edit : {m_peerAddressEdit, m_peerPortEdit})
+        place(edit, 0, narrowing);
+    for (QWidget *caption : {m_localAddressCaption, m_localPortCaption})
+        place(caption, narrowing, 0);
+    for (QWidget *edit : {m_localAddressEdit, m_localPortEdit})
+        place(edit, narrowing, narrowing);
+    for (QWidget *button : {m_startButton, m_stopButton})
+        place(button, 2 * narrowing, 0);
+    const auto followRightEdge = [&](QWidget *control, const QWidget *leftNeighbour) {
+        const int room =
+            m_designedPlaces.value(control).x() - leftNeighbour->geometry().right() - 1;
+        place(control, std::min(shortfall, room), 0);
+    };
+    followRightEdge(m_quitButton, m_creditLabel);
+    followRightEdge(m_clearPeersButton, m_hexDisplayBox);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

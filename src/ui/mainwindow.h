@@ -10,6 +10,8 @@
 
 #include "net/ipwatch.h"
 
+#include <QHash>
+#include <QRect>
 #include <QWidget>
 
 #include <chrono>
@@ -41,6 +43,10 @@ class MainWindow : public QWidget
     Q_OBJECT
 
 public:
+    // The width the window is laid out for; it is narrower only where its
+    // screen is.
+    static constexpr int DesignedWidth = 688;
+
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -64,6 +70,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // How long the window waits, before it first appears, for the host's own
@@ -83,6 +90,7 @@ private:
     void setUpTabOrder();
     void connectHandlers();
     void offerMenus();
+    void placeFixedControls(int shortfall);
 
     void askLocalAddress();
     void start();
@@ -135,4 +143,5 @@ private:
     UnencodableMarks *m_unencodableMarks = nullptr;
     ReceiveView *m_received = nullptr;
     bool m_localAddressAsked = false;
+    QHash<QWidget *, QRect> m_designedPlaces;
 };

@@ -12,18 +12,22 @@ class Statistics;
 
 // Shows the statistics below the window's bottom strip while they are to be
 // shown: the window grows by the strip's height, so nothing else moves. Its
-// 清零 resets them. Its texts follow the window's language at once.
+// 清零 resets them. While they are not shown, the strip still notes what runs
+// (a capture, replies, a file send, an encoding other than UTF-8) on one line
+// of StateHeight, and goes once nothing runs. Its texts follow the window's
+// language at once.
 class StatisticsStrip : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr int Height = 58;
+    static constexpr int StateHeight = 20;
 
     // window is the top-level widget whose height the strip adds to.
     StatisticsStrip(Statistics &statistics, QWidget *window);
 
-    // Shows the figures as they are now.
+    // Shows the figures, or the states, as they are now.
     void refresh();
 
     QLabel *receivedLabel() const { return m_received; }
@@ -33,9 +37,10 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void place(bool shown);
+    void place(int height);
 
     Statistics &m_statistics;
     QWidget *m_window;

@@ -337,6 +337,9 @@ void TestCommandLine::helpListsEveryOptionWithinEightyColumns()
         QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' ')
                      || help.contains(QStringLiteral("\n  ") + option + u'\n'),
                  option);
+    const qsizetype capture = help.indexOf(QStringLiteral("--capture FILE"));
+    QVERIFY(help.mid(capture, help.indexOf(u'\n', capture) - capture)
+                .contains(QStringLiteral("sent and received")));
     for (const QString &line : help.split(u'\n')) {
         // A CJK character takes two columns of a terminal.
         int columns = 0;

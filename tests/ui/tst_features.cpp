@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 
@@ -28,6 +29,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -257,6 +259,129 @@ private slots:
         m_form->features().statistics.setShown(false);
         QTRY_COMPARE(m_form->size(), before);
         QTRY_COMPARE(controlGeometries(*m_form), geometries);
+    }
+
+    // What runs is noted on the strip once, whether the counts are shown or
+    // not, and the note goes when it ends; with the counts off the strip is
+    // one line and goes with the last note.
+    void stripNotesWhatRuns_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("counts");
+        for (const bool counts : {false, true}) {
+            const char *shown = counts ? ", counts shown" : "";
+            QTest::addRow("capture%s", shown) << u"capture"_s << u"捕获 in.pcap"_s << counts;
+            QTest::addRow("encoding%s", shown) << u"encoding"_s << u"文本编码 GB18030"_s << counts;
+            QTest::addRow("replies%s", shown) << u"replies"_s << u"自动应答 0"_s << counts;
+            QTest::addRow("file send%s", shown) << u"file"_s << u"发送文件 "_s << counts;
+        }
+    }
+
+    void stripNotesWhatRuns()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, note);
+        QFETCH(bool, counts);
+        FeatureSet &features = m_form->features();
+        StatisticsStrip *strip = m_form->statisticsStrip;
+        features.statistics.setShown(counts);
+        const int stripHeight = counts ? StatisticsStrip::Height : 0;
+        QTRY_COMPARE(strip->isVisible() ? strip->height() : 0, stripHeight);
+        const QSize before = m_form->size();
+        QTemporaryDir dir;
+        LoopbackPeer peer;
+        QFile file(dir.filePath(u"data.bin"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(1000, 'x')) == 1000);
+        file.close();
+        setText(m_form->peerAddressEdit, u"127.0.0.1"_s);
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        const std::map<QString, std::pair<std::function<void()>, std::function<void()>>> runs = {
+            {u"capture"_s,
+             {[&] { features.capture.start(dir.filePath(u"in.pcap"_s)); },
+              [&] { features.capture.stop(); }}},
+            {u"encoding"_s,
+             {[&] { features.encodingChoice.setEncoding(*TextEncoding::named(u"GB18030"_s)); },
+              [&] { features.encodingChoice.setEncoding(TextEncoding()); }}},
+            {u"replies"_s,
+             {[&] { features.autoReply.start(ReplyRules::echo()); },
+              [&] { features.autoReply.stop(); }}},
+            {u"file"_s,
+             {[&] { features.sendFile.start(file.fileName(), 1, 10); },
+              [&] { features.sendFile.stop(); }}},
+        };
+        const auto &[start, stop] = runs.at(what);
+
+        runAsMenuEntry(*m_form, start);
+        QTRY_VERIFY2(strip->notesLabel()->text().contains(note),
+                     qPrintable(strip->notesLabel()->text()));
+        QCOMPARE(strip->notesLabel()->text().count(note), 1);
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->height(), counts ? StatisticsStrip::Height : StatisticsStrip::StateHeight);
+        QCOMPARE(m_form->size(), before + QSize(0, counts ? 0 : StatisticsStrip::StateHeight));
+        QCOMPARE(strip->resetButton()->isVisible(), counts);
+
+        runAsMenuEntry(*m_form, stop);
+        QTRY_VERIFY(!strip->notesLabel()->text().contains(note));
+        QTRY_COMPARE(m_form->size(), before);
+        QCOMPARE(strip->isVisible(), counts);
+    }
+
+    // The dump is a form of hex display: choosing it ticks 16进制显示, and
+    // unticking 16进制显示 ends it; ticking the box alone shows no dump.
+    void dumpAndHexDisplayGoTogether()
+    {
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::ReceiveLog));
+        actionNamed(*menu, u"16进制转储显示"_s)->trigger();
+        QVERIFY(m_form->features().hexDumpDisplay.shown());
+        QVERIFY(m_form->hexDisplayBox->isChecked());
+
+        m_form->hexDisplayBox->click();
+        QVERIFY(!m_form->hexDisplayBox->isChecked());
+        QVERIFY(!m_form->features().hexDumpDisplay.shown());
+        m_form->hexDisplayBox->click();
+        QVERIFY(m_form->hexDisplayBox->isChecked());
+        QVERIFY(!m_form->features().hexDumpDisplay.shown());
+    }
+
+    // At the window's first size a whole dump line fits the log, after the
+    // mark of a shown prefix; no dump line ever wraps, and a narrower log
+    // scrolls sideways instead.
+    void dumpLinesFitTheLogAtTheDefaultSize()
+    {
+        m_form->features().senders.setShown(true);
+        m_form->features().hexDumpDisplay.setShown(true);
+        LoopbackPeer peer;
+        QVERIFY(peer.sendTo(m_port, std::string(40, '\xAA')));
+        QVERIFY(shownLines(*m_form, 1));
+        QPlainTextEdit *log = m_form->receiveLog;
+        QCOMPARE(m_form->size(), QSize(688, 446));
+        const auto dumpLayouts = [log] {
+            QList<const QTextLayout *> layouts;
+            for (QTextBlock block = log->document()->firstBlock(); block.isValid();
+                 block = block.next()) {
+                if (!block.text().endsWith(u'|'))
+                    continue;
+                log->document()->documentLayout()->blockBoundingRect(block);
+                layouts << block.layout();
+            }
+            return layouts;
+        };
+        const qreal margins = 2 * log->document()->documentMargin();
+        QCOMPARE(dumpLayouts().size(), 3);
+        for (const QTextLayout *layout : dumpLayouts()) {
+            QCOMPARE(layout->lineCount(), 1);
+            QVERIFY2(layout->lineAt(0).naturalTextWidth() + margins <= log->viewport()->width(),
+                     qPrintable(u"%1 > %2"_s.arg(layout->lineAt(0).naturalTextWidth() + margins)
+                                    .arg(log->viewport()->width())));
+        }
+        QVERIFY(!log->horizontalScrollBar()->isVisible());
+
+        m_form->resize(500, m_form->height());
+        QTRY_VERIFY(log->horizontalScrollBar()->isVisible());
+        QVERIFY(log->horizontalScrollBar()->maximum() > 0);
+        for (const QTextLayout *layout : dumpLayouts())
+            QCOMPARE(layout->lineCount(), 1);
     }
 
     void logMenuKeepsStandardEntries()

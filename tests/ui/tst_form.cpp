@@ -5,6 +5,7 @@
 #include "boxwatcher.h"
 #include "formfixture.h"
 #include "ui/messageboxes.h"
+#include "ui/screenfit.h"
 #include "ui/sendbox.h"
 
 #include <QAccessible>
@@ -15,6 +16,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 
@@ -152,7 +154,12 @@ void TestForm::windowAtStart()
 {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("TamselUDP测试软件"));
     QCOMPARE(m_form->size(), QSize(688, 446));
-    QCOMPARE(m_form->pos(), QPoint(194, 113));
+    // At its place where the screen has room (the headless screen is
+    // 800 x 600), and moved in as little as need be where it has not.
+    const QRect available = m_form->screen()->availableGeometry();
+    QCOMPARE(m_form->pos(),
+             fittedFrame(QRect(QPoint(194, 113), m_form->frameSize()), available).topLeft());
+    QVERIFY(available.contains(m_form->frameGeometry()));
     QCOMPARE(m_form->settingsGroup->height(), 81);
     QCOMPARE(m_form->bottomPanel->height(), 41);
     QCOMPARE(m_form->sendGroup->width(), 264);
@@ -177,7 +184,9 @@ void TestForm::windowAtStart()
          {static_cast<QPlainTextEdit *>(m_form->sendBox), m_form->receiveLog}) {
         QCOMPARE(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        // The log scrolls sideways only for dump lines, which never wrap.
+        QCOMPARE(box->horizontalScrollBarPolicy(),
+                 box == m_form->receiveLog ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         QVERIFY(box->tabChangesFocus());
         QVERIFY(!box->isReadOnly());
         QVERIFY(QFontInfo(box->font()).exactMatch()

@@ -159,6 +159,44 @@ private slots:
         }
     }
 
+    // The dump's font is sized as the box is first shown so that a whole
+    // line fits it, after a continuation mark too; a dump line never wraps,
+    // and a narrower box scrolls sideways.
+    void dumpLinesFitAndNeverWrap_data()
+    {
+        QTest::addColumn<bool>("prefixed");
+        QTest::newRow("prefix shown") << true;
+        QTest::newRow("no prefix") << false;
+    }
+
+    void dumpLinesFitAndNeverWrap()
+    {
+        QFETCH(bool, prefixed);
+        Fixture fixture;
+        QVERIFY(fixture.box.dumpPointSize() < fixture.box.font().pointSizeF());
+        fixture.log.append(dumpOf(QByteArray(40, '\x7e'), prefixed));
+        fixture.log.flush();
+        const int first = prefixed ? 1 : 0;
+        const qreal margins = 2 * fixture.box.document()->documentMargin();
+        for (int line = first; line < first + 3; ++line) {
+            const QTextLayout *layout = fixture.laidOut(line);
+            QCOMPARE(layout->lineCount(), 1);
+            QVERIFY(layout->lineAt(0).naturalTextWidth() + margins
+                    <= fixture.box.viewport()->width());
+        }
+        QVERIFY(!fixture.box.horizontalScrollBar()->isVisible());
+
+        fixture.box.resize(150, 266);
+        for (int line = first; line < first + 3; ++line)
+            QCOMPARE(fixture.laidOut(line)->lineCount(), 1);
+        QTRY_VERIFY(fixture.box.horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(fixture.box.horizontalScrollBar()->isVisible());
+
+        // Emptied, the log is as wide as the box again.
+        fixture.log.clear();
+        QTRY_COMPARE(fixture.box.horizontalScrollBar()->maximum(), 0);
+    }
+
     void marksMoveWithTheirText_data()
     {
         QTest::addColumn<QString>("body");

@@ -58,8 +58,8 @@ void TestWindowStart::plainStartChangesNothing()
 {
     const Boxes before = boxesOf(*m_form);
     StartOptions unwired;
-    unwired.statistics = unwired.timestamps = unwired.showSender = unwired.showSent =
-        unwired.hexDump = true;
+    // The hex dump ticks 16进制显示 (optionsFillTheBoxes).
+    unwired.statistics = unwired.timestamps = unwired.showSender = unwired.showSent = true;
     unwired.repeatIntervalMs = 10;
     unwired.captureFile = QStringLiteral("x.pcap");
     for (const StartOptions &options : {StartOptions{}, unwired}) {
@@ -75,7 +75,7 @@ void TestWindowStart::optionsFillTheBoxes()
     StartOptions options;
     options.destination = Destination{QStringLiteral("localhost"), 9002};
     options.sendText = QStringLiteral("41 42\n43");
-    options.hexSend = options.hexDisplay = true;
+    options.hexSend = options.hexDump = true;
     const Boxes before = boxesOf(*m_form);
     applyStartOptions(options, *m_form);
     Boxes expected = before;
@@ -84,6 +84,7 @@ void TestWindowStart::optionsFillTheBoxes()
     expected.send = QStringLiteral("41 42\n43");
     expected.hexSend = expected.hexDisplay = true;
     QVERIFY(boxesOf(*m_form) == expected);
+    QVERIFY(m_form->features().hexDumpDisplay.shown());
 }
 
 void TestWindowStart::encodingIsChosen()
