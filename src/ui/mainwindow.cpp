@@ -401,10 +401,19 @@ void MainWindow::setVisible(bool visible)
 {
     if (visible && !m_localAddressAsked) {
         m_localAddressAsked = true;
-        keepOnScreen(this);
         runReportingErrors([this] { askLocalAddress(); });
     }
     QWidget::setVisible(visible);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // Here the window has its frame, which the screen's room must take too.
+    if (!m_placedOnScreen) {
+        m_placedOnScreen = true;
+        keepOnScreen(this);
+    }
+    QWidget::showEvent(event);
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -68,6 +68,7 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -143,5 +144,6 @@ private:
     UnencodableMarks *m_unencodableMarks = nullptr;
     ReceiveView *m_received = nullptr;
     bool m_localAddressAsked = false;
+    bool m_placedOnScreen = false;
     QHash<QWidget *, QRect> m_designedPlaces;
 };
