@@ -226,6 +226,7 @@ private slots:
     void captionsFit();
     void qtTextsFollow_data();
     void qtTextsFollow();
+    void controlsKeepTheirPlaces();
     void menuSwitchesAtOnceAndRemembers();
     void startTakesGivenThenRememberedThenChinese_data();
     void startTakesGivenThenRememberedThenChinese();
@@ -360,6 +361,31 @@ void TestLanguage::qtTextsFollow()
     QCOMPARE(buttons.size(), 2);
     for (const QString &button : std::as_const(buttons))
         QVERIFY2(hasChinese(button) == chinese, qPrintable(button));
+}
+
+// Switching moves nothing: every control keeps its place and size.
+void TestLanguage::controlsKeepTheirPlaces()
+{
+    TestWindow form;
+    const auto places = [&] {
+        QApplication::processEvents();
+        QStringList all;
+        for (const QWidget *control : form.findChildren<QWidget *>()) {
+            if (!control->objectName().isEmpty())
+                all << QStringLiteral("%1 %2,%3 %4x%5")
+                           .arg(control->objectName())
+                           .arg(control->mapTo(&form, QPoint()).x())
+                           .arg(control->mapTo(&form, QPoint()).y())
+                           .arg(control->width())
+                           .arg(control->height());
+        }
+        return all;
+    };
+    const QStringList chinese = places();
+    useLanguage(Language::English);
+    QCOMPARE(form.startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(places(), chinese);
+    QCOMPARE(form.size(), QSize(688, 446));
 }
 
 void TestLanguage::menuSwitchesAtOnceAndRemembers()
