@@ -219,6 +219,7 @@ class TestLanguage : public QObject
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase() { m_busy.reset(); }
 
     void englishWindowShowsNoChinese_data();
     void englishWindowShowsNoChinese();
@@ -230,6 +231,10 @@ private slots:
     void menuSwitchesAtOnceAndRemembers();
     void startTakesGivenThenRememberedThenChinese_data();
     void startTakesGivenThenRememberedThenChinese();
+
+private:
+    // One busy window for every caption, switched between the languages.
+    std::unique_ptr<BusyWindow> m_busy;
 };
 
 void TestLanguage::init()
@@ -313,9 +318,10 @@ void TestLanguage::captionsFit()
 {
     QFETCH(Language, language);
     QFETCH(QString, control);
+    if (!m_busy)
+        m_busy = std::make_unique<BusyWindow>();
     useLanguage(language);
-    BusyWindow busy;
-    TestWindow &form = busy.form;
+    TestWindow &form = m_busy->form;
     stripTexts(form);
     const std::map<QString, QWidget *> stripParts = {
         {QStringLiteral("strip reset"), form.statisticsStrip->resetButton()},
