@@ -14,7 +14,8 @@ enum class MenuHost { ReceiveLog, SendBox, Settings };
 
 // One entry a feature offers on a menu. It only describes: the window turns
 // it into an action and, where the entry asks for something first, a dialog,
-// and runs what the entry does under its failure rule.
+// and runs what the entry does under its failure rule. Its texts are in the
+// window's language as the menu opens: the feature's tr().
 struct MenuEntry
 {
     enum class Kind {

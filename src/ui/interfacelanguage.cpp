@@ -38,13 +38,11 @@ void InterfaceLanguage::use(Language language)
     if (language == m_current)
         return;
     m_current = language;
-    if (language == Language::English) {
-        QCoreApplication::removeTranslator(&m_qtChinese);
-        QCoreApplication::installTranslator(&m_english);
-    } else {
-        QCoreApplication::removeTranslator(&m_english);
-        QCoreApplication::installTranslator(&m_qtChinese);
-    }
+    QTranslator &leaving = language == Language::English ? m_qtChinese : m_english;
+    QTranslator &coming = language == Language::English ? m_english : m_qtChinese;
+    QCoreApplication::removeTranslator(&leaving);
+    if (!coming.isEmpty())
+        QCoreApplication::installTranslator(&coming);
     // The window system shows it beside window titles that differ from it.
     QGuiApplication::setApplicationDisplayName(applicationTitle());
 }

@@ -219,6 +219,7 @@ class TestLanguage : public QObject
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase() { m_busy.reset(); }
 
     void englishWindowShowsNoChinese_data();
     void englishWindowShowsNoChinese();
@@ -226,9 +227,14 @@ private slots:
     void captionsFit();
     void qtTextsFollow_data();
     void qtTextsFollow();
+    void controlsKeepTheirPlaces();
     void menuSwitchesAtOnceAndRemembers();
     void startTakesGivenThenRememberedThenChinese_data();
     void startTakesGivenThenRememberedThenChinese();
+
+private:
+    // One busy window for every caption, switched between the languages.
+    std::unique_ptr<BusyWindow> m_busy;
 };
 
 void TestLanguage::init()
@@ -312,9 +318,10 @@ void TestLanguage::captionsFit()
 {
     QFETCH(Language, language);
     QFETCH(QString, control);
+    if (!m_busy)
+        m_busy = std::make_unique<BusyWindow>();
     useLanguage(language);
-    BusyWindow busy;
-    TestWindow &form = busy.form;
+    TestWindow &form = m_busy->form;
     stripTexts(form);
     const std::map<QString, QWidget *> stripParts = {
         {QStringLiteral("strip reset"), form.statisticsStrip->resetButton()},
@@ -360,6 +367,31 @@ void TestLanguage::qtTextsFollow()
     QCOMPARE(buttons.size(), 2);
     for (const QString &button : std::as_const(buttons))
         QVERIFY2(hasChinese(button) == chinese, qPrintable(button));
+}
+
+// Switching moves nothing: every control keeps its place and size.
+void TestLanguage::controlsKeepTheirPlaces()
+{
+    TestWindow form;
+    const auto places = [&] {
+        QApplication::processEvents();
+        QStringList all;
+        for (const QWidget *control : form.findChildren<QWidget *>()) {
+            if (!control->objectName().isEmpty())
+                all << QStringLiteral("%1 %2,%3 %4x%5")
+                           .arg(control->objectName())
+                           .arg(control->mapTo(&form, QPoint()).x())
+                           .arg(control->mapTo(&form, QPoint()).y())
+                           .arg(control->width())
+                           .arg(control->height());
+        }
+        return all;
+    };
+    const QStringList chinese = places();
+    useLanguage(Language::English);
+    QCOMPARE(form.startButton->text(), QStringLiteral("Start"));
+    QCOMPARE(places(), chinese);
+    QCOMPARE(form.size(), QSize(688, 446));
 }
 
 void TestLanguage::menuSwitchesAtOnceAndRemembers()
