@@ -5,6 +5,7 @@
 
 #include "app/version.h"
 #include "core/hexcodec.h"
+#include "core/quotedtext.h"
 #include "core/repeattimer.h"
 #include "core/replyrules.h"
 #include "core/sendfile.h"
@@ -151,13 +152,7 @@ QString optionLine(const QCommandLineOption &option)
 
 QString quoted(const QString &value)
 {
-    return u'"' + value + u'"';
-}
-
-// A value as a line of stderr shows it: line breaks as \n and \r.
-QString oneLine(QString value)
-{
-    return value.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+    return quotedText(value);
 }
 
 // A number written in decimal digits only: no sign, blank or prefix.
@@ -401,6 +396,11 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
         if (!count || *count > std::numeric_limits<int>::max())
             return optionFailure(
                 name::expect, QStringLiteral("not a count: ") + quoted(parser.value(name::expect)));
+        // Met before it starts, it would end a run that then never ends.
+        if (*count == 0)
+            return optionFailure(name::expect,
+                                 QStringLiteral("not 1 or more: ")
+                                     + quoted(parser.value(name::expect)));
         options.expectCount = static_cast<int>(*count);
     }
     if (parser.isSet(name::encoding)) {
@@ -501,8 +501,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.hexDisplay = options.hexDisplay || options.hexDump;
     if (options.hexSend && options.sendText
         && !wholeHexPairs(*options.sendText, HexSeparators::Spaces))
-        return optionFailure(
-            name::data, QStringLiteral("not hex pairs: ") + quoted(oneLine(*options.sendText)));
+        return optionFailure(name::data,
+                             QStringLiteral("not hex pairs: ") + quoted(*options.sendText));
     if (std::optional<CommandLine> failed = windowlessProblem(options))
         return *failed;
     return {CommandLine::Outcome::Start, options, {}};

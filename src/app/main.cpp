@@ -6,7 +6,9 @@
 #include "app/exitline.h"
 #include "app/quitonsignal.h"
 #include "app/senddata.h"
+#include "app/standarddescriptors.h"
 #include "app/windowlessrun.h"
+#include "core/quotedtext.h"
 #include "ui/windowstart.h"
 #include "ui/application.h"
 #include "ui/messageboxes.h"
@@ -137,9 +139,9 @@ CaptureStart openCapture(const StartOptions &options)
         return CaptureStart{nullptr,
                             CommandLine{CommandLine::Outcome::Fail,
                                         {},
-                                        QStringLiteral("tamseludp: --capture: cannot write "
-                                                       "\"%1\": %2")
-                                            .arg(options.captureFile, cause)}};
+                                        QStringLiteral("tamseludp: --capture: cannot write ")
+                                            + quotedText(options.captureFile) + QStringLiteral(": ")
+                                            + cause}};
     };
     const bool standardOutput = options.captureFile == QStringLiteral("-");
     if (standardOutput && ::isatty(STDOUT_FILENO))
@@ -239,6 +241,7 @@ int runWithWindow(int argc, char *argv[], const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    openClosedStandardDescriptors();
     catchTerminationSignals();
     // A reader that goes away is a failed write, never the end of the program.
     ::signal(SIGPIPE, SIG_IGN);

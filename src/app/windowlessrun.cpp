@@ -147,7 +147,7 @@ void WindowlessRun::send()
             to, std::string_view(m_payload.constData(), std::size_t(m_payload.size())));
     } catch (const std::exception &error) {
         throw std::runtime_error(
-            QStringLiteral("send to %1:%2: ").arg(to.host).arg(to.port).toStdString()
+            (QStringLiteral("send to ") + destinationText(to) + QStringLiteral(": ")).toStdString()
             + error.what());
     }
 }

@@ -4,6 +4,7 @@
 #include "core/replyrules.h"
 
 #include "core/hexcodec.h"
+#include "core/quotedtext.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -214,7 +215,7 @@ QJsonObject ruleObject(const ReplyRule &rule)
 
 std::runtime_error fileFailure(const QString &path, const QString &cause)
 {
-    return std::runtime_error((path + QStringLiteral(": ") + cause).toStdString());
+    return std::runtime_error((quotedText(path) + QStringLiteral(": ") + cause).toStdString());
 }
 
 } // namespace
@@ -297,7 +298,8 @@ ReplyRules readReplyRulesFile(const QString &path)
     try {
         return replyRulesFromJson(json);
     } catch (const std::invalid_argument &refused) {
-        throw std::invalid_argument((path + QStringLiteral(": ")).toStdString() + refused.what());
+        throw std::invalid_argument((quotedText(path) + QStringLiteral(": ")).toStdString()
+                                    + refused.what());
     }
 }
 

@@ -582,7 +582,7 @@ void TestWindowlessRun::fileThatShrinksEndsTheRun()
     QVERIFY(run.finished());
     QCOMPARE(run.process().exitCode(), 3);
     QCOMPARE(run.err(),
-             QStringLiteral("tamseludp: %1: the file got shorter\n").arg(file.fileName()));
+             QStringLiteral("tamseludp: \"%1\": the file got shorter\n").arg(file.fileName()));
     int after = 0;
     while (peer.receive(100ms))
         ++after;
