@@ -3,9 +3,11 @@
 
 #include "app/commandline.h"
 
+#include "app/quitonsignal.h"
 #include "app/version.h"
 #include "core/hexcodec.h"
 #include "core/quotedtext.h"
+#include "core/readtoend.h"
 #include "core/repeattimer.h"
 #include "core/replyrules.h"
 #include "core/sendfile.h"
@@ -260,7 +262,10 @@ std::optional<CommandLine> readReplyOptions(const QCommandLineParser &parser, St
         options.replyRules = ReplyRules::echo();
     if (parser.isSet(name::replyRules)) {
         try {
-            options.replyRules = readReplyRulesFile(parser.value(name::replyRules));
+            options.replyRules =
+                readReplyRulesFile(parser.value(name::replyRules), terminationFd());
+        } catch (const ReadStopped &) {
+            return CommandLine{CommandLine::Outcome::Stopped, options, {}};
         } catch (const std::exception &refused) {
             return optionFailure(name::replyRules, QString::fromUtf8(refused.what()));
         }
@@ -488,8 +493,6 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("option given twice: ") + quoted(*repeated));
 
     StartOptions options;
-    if (std::optional<CommandLine> failed = readValues(parser, options))
-        return *failed;
     options.hexSend = parser.isSet(name::hexSend);
     options.hexDisplay = parser.isSet(name::hexDisplay);
     options.statistics = parser.isSet(name::statistics);
@@ -499,6 +502,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.showSent = parser.isSet(name::showSent);
     options.hexDump = parser.isSet(name::hexDump);
     options.hexDisplay = options.hexDisplay || options.hexDump;
+    if (std::optional<CommandLine> failed = readValues(parser, options))
+        return *failed;
     if (options.hexSend && options.sendText
         && !wholeHexPairs(*options.sendText, HexSeparators::Spaces))
         return optionFailure(name::data,
