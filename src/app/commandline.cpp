@@ -537,8 +537,9 @@ QString helpText()
         "in --encoding (UTF-8 unless given) with marks for what would not show:\n"
         "<CR>, <LF>, <NUL>, <ESC> ..., <U+FEFF> ..., and <0xFF> for each byte\n"
         "that is no character in the encoding. A run that only sends ends after\n"
-        "its last send, one that listens runs until SIGINT or SIGTERM, unless -w\n"
-        "or --expect ends it first.\n"
+        "its last send, one that listens runs until SIGINT, SIGTERM or SIGHUP,\n"
+        "unless -w or --expect ends it first. A signal ends it even while it\n"
+        "waits for input or for a reader of its output.\n"
         "\n"
         "--capture into a FIFO or pipe never waits for its reader: up to 16 MiB\n"
         "is kept for it, beyond that, or when the reader leaves, the capture ends.\n"
@@ -553,7 +554,8 @@ QString helpText()
         "  0  the window was closed, the run ended, or help or the version was printed\n"
         "  1  the window could not be made (no display); --expect N met fewer\n"
         "  2  the command line could not be followed\n"
-        "  3  without a window: a network operation or a file failed\n");
+        "  3  without a window: a network operation, a file or stdout failed\n"
+        "The first that holds gives the status: 2, then 3, then 1, then 0.\n");
     return text;
 }
 

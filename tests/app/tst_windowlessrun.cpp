@@ -508,7 +508,7 @@ void TestWindowlessRun::closedDescriptorsAreEmpty()
     LoopbackPeer peer;
     const std::uint16_t port = freePort();
     const QStringList options = listens
-        ? QStringList{"-l", QString::number(port), "--expect", "1", "-w", "20000"}
+        ? QStringList{"-l", QString::number(port), "--expect", "2", "-w", "20000"}
         : QStringList{"--to", to(peer), "--data", "-", "--show-sent"};
     QTemporaryDir runtimeDir;
     QProcess process;
@@ -519,14 +519,17 @@ void TestWindowlessRun::closedDescriptorsAreEmpty()
     QVERIFY(process.waitForStarted());
     if (listens) {
         QVERIFY(waitUntilBound(port));
-        QVERIFY(peer.sendTo(port, "datagram"));
+        // The second after the first line is out.
+        QVERIFY(peer.sendTo(port, "first"));
+        QTest::qWait(300);
+        QVERIFY(peer.sendTo(port, "second"));
     }
-    QVERIFY(process.waitForFinished(FinishMs));
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(FinishMs));
     QCOMPARE(process.exitCode(), 0);
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(QRegularExpression(exitLinePattern).match(err).hasMatch(), qPrintable(err));
     if (listens) {
-        QVERIFY2(err.contains(QStringLiteral(" shown=1 ")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral(" shown=2 ")), qPrintable(err));
     } else {
         QVERIFY2(err.contains(QStringLiteral(" sent=1 sent_bytes=0 ")), qPrintable(err));
         const auto got = peer.receive(1000ms);
