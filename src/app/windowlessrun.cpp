@@ -206,7 +206,12 @@ void WindowlessRun::print(const QString &line, bool counted)
 // Asked from a hand-over as well: the loop ends once it has returned.
 void WindowlessRun::finish(int status)
 {
-    if (!m_status)
+    // However the run ended, a failure that follows still tells: a command
+    // line that could not be followed first, then a failure, then the rest.
+    const auto weight = [](int each) {
+        return each == badCommandLineStatus ? 2 : each == Failed ? 1 : 0;
+    };
+    if (!m_status || weight(status) > weight(*m_status))
         m_status = status;
     QCoreApplication::exit(0);
 }
