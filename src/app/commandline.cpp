@@ -3,8 +3,11 @@
 
 #include "app/commandline.h"
 
+#include "app/quitonsignal.h"
 #include "app/version.h"
 #include "core/hexcodec.h"
+#include "core/quotedtext.h"
+#include "core/readtoend.h"
 #include "core/repeattimer.h"
 #include "core/replyrules.h"
 #include "core/sendfile.h"
@@ -154,13 +157,7 @@ QString optionLine(const QCommandLineOption &option)
 
 QString quoted(const QString &value)
 {
-    return u'"' + value + u'"';
-}
-
-// A value as a line of stderr shows it: line breaks as \n and \r.
-QString oneLine(QString value)
-{
-    return value.replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+    return quotedText(value);
 }
 
 // A number written in decimal digits only: no sign, blank or prefix.
@@ -268,7 +265,10 @@ std::optional<CommandLine> readReplyOptions(const QCommandLineParser &parser, St
         options.replyRules = ReplyRules::echo();
     if (parser.isSet(name::replyRules)) {
         try {
-            options.replyRules = readReplyRulesFile(parser.value(name::replyRules));
+            options.replyRules =
+                readReplyRulesFile(parser.value(name::replyRules), terminationFd());
+        } catch (const ReadStopped &) {
+            return CommandLine{CommandLine::Outcome::Stopped, options, {}};
         } catch (const std::exception &refused) {
             return optionFailure(name::replyRules, QString::fromUtf8(refused.what()));
         }
@@ -404,6 +404,11 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
         if (!count || *count > std::numeric_limits<int>::max())
             return optionFailure(
                 name::expect, QStringLiteral("not a count: ") + quoted(parser.value(name::expect)));
+        // Met before it starts, it would end a run that then never ends.
+        if (*count == 0)
+            return optionFailure(name::expect,
+                                 QStringLiteral("not 1 or more: ")
+                                     + quoted(parser.value(name::expect)));
         options.expectCount = static_cast<int>(*count);
     }
     if (parser.isSet(name::encoding)) {
@@ -497,8 +502,6 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("option given twice: ") + quoted(*repeated));
 
     StartOptions options;
-    if (std::optional<CommandLine> failed = readValues(parser, options))
-        return *failed;
     options.hexSend = parser.isSet(name::hexSend);
     options.hexDisplay = parser.isSet(name::hexDisplay);
     options.statistics = parser.isSet(name::statistics);
@@ -508,10 +511,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.showSent = parser.isSet(name::showSent);
     options.hexDump = parser.isSet(name::hexDump);
     options.hexDisplay = options.hexDisplay || options.hexDump;
+    if (std::optional<CommandLine> failed = readValues(parser, options))
+        return *failed;
     if (options.hexSend && options.sendText
         && !wholeHexPairs(*options.sendText, HexSeparators::Spaces))
-        return optionFailure(
-            name::data, QStringLiteral("not hex pairs: ") + quoted(oneLine(*options.sendText)));
+        return optionFailure(name::data,
+                             QStringLiteral("not hex pairs: ") + quoted(*options.sendText));
     if (std::optional<CommandLine> failed = windowlessProblem(options))
         return *failed;
     return {CommandLine::Outcome::Start, options, {}};
@@ -541,8 +546,9 @@ QString helpText()
         "in --encoding (UTF-8 unless given) with marks for what would not show:\n"
         "<CR>, <LF>, <NUL>, <ESC> ..., <U+FEFF> ..., and <0xFF> for each byte\n"
         "that is no character in the encoding. A run that only sends ends after\n"
-        "its last send, one that listens runs until SIGINT or SIGTERM, unless -w\n"
-        "or --expect ends it first.\n"
+        "its last send, one that listens runs until SIGINT, SIGTERM or SIGHUP,\n"
+        "unless -w or --expect ends it first. A signal ends it even while it\n"
+        "waits for input or for a reader of its output.\n"
         "\n"
         "--capture into a FIFO or pipe never waits for its reader: up to 16 MiB\n"
         "is kept for it, beyond that, or when the reader leaves, the capture ends.\n"
@@ -557,7 +563,8 @@ QString helpText()
         "  0  the window was closed, the run ended, or help or the version was printed\n"
         "  1  the window could not be made (no display); --expect N met fewer\n"
         "  2  the command line could not be followed\n"
-        "  3  without a window: a network operation or a file failed\n");
+        "  3  without a window: a network operation, a file or stdout failed\n"
+        "The first that holds gives the status: 2, then 3, then 1, then 0.\n");
     return text;
 }
 

@@ -11,7 +11,9 @@
 // What the program does after reading its command line.
 struct CommandLine
 {
-    enum class Outcome { Start, ShowHelp, ShowVersion, Fail };
+    // Stopped: a signal came while a file that the options name was read;
+    // options holds what was read before it.
+    enum class Outcome { Start, ShowHelp, ShowVersion, Fail, Stopped };
 
     Outcome outcome = Outcome::Start;
     StartOptions options; // for Start

@@ -6,7 +6,10 @@
 #include "app/exitline.h"
 #include "app/quitonsignal.h"
 #include "app/senddata.h"
+#include "app/standarddescriptors.h"
+#include "app/standardstream.h"
 #include "app/windowlessrun.h"
+#include "core/quotedtext.h"
 #include "ui/windowstart.h"
 #include "ui/application.h"
 #include "ui/messageboxes.h"
@@ -137,9 +140,9 @@ CaptureStart openCapture(const StartOptions &options)
         return CaptureStart{nullptr,
                             CommandLine{CommandLine::Outcome::Fail,
                                         {},
-                                        QStringLiteral("tamseludp: --capture: cannot write "
-                                                       "\"%1\": %2")
-                                            .arg(options.captureFile, cause)}};
+                                        QStringLiteral("tamseludp: --capture: cannot write ")
+                                            + quotedText(options.captureFile) + QStringLiteral(": ")
+                                            + cause}};
     };
     const bool standardOutput = options.captureFile == QStringLiteral("-");
     if (standardOutput && ::isatty(STDOUT_FILENO))
@@ -159,9 +162,23 @@ CaptureStart openCapture(const StartOptions &options)
     return start;
 }
 
+// A signal came before the run began: it ends as a run that a signal ends,
+// with nothing counted. The counts go where the run would print them.
+int endedBeforeTheRun(const StartOptions &options)
+{
+    if (options.statistics) {
+        const bool toErrors = options.noWindow || options.captureFile == QStringLiteral("-");
+        StandardStream(toErrors ? STDERR_FILENO : STDOUT_FILENO)
+            .writeWithoutWaiting((exitLine({}) + u'\n').toUtf8());
+    }
+    return 0;
+}
+
 // Prints what the command line answered; returns the exit status.
 int answer(const CommandLine &commandLine)
 {
+    if (commandLine.outcome == CommandLine::Outcome::Stopped)
+        return endedBeforeTheRun(commandLine.options);
     if (commandLine.outcome == CommandLine::Outcome::Fail) {
         print(commandLine.output + u'\n', stderr);
         return badCommandLineStatus;
@@ -176,8 +193,9 @@ void printStatistics(MainWindow &form, std::FILE *stream)
 {
     form.features().endpoint.setActive(false);
     form.showReceived();
-    print(exitLine(form.features().statistics.figures()) + u'\n', stream);
-    std::fflush(stream);
+    // A stream that does not take it at once does not hold the end.
+    StandardStream(fileno(stream))
+        .writeWithoutWaiting((exitLine(form.features().statistics.figures()) + u'\n').toUtf8());
 }
 
 int runWithoutWindow(int argc, char *argv[], const StartOptions &options)
@@ -186,8 +204,11 @@ int runWithoutWindow(int argc, char *argv[], const StartOptions &options)
     CaptureStart capture = openCapture(options);
     if (capture.problem)
         return answer(*capture.problem);
-    const SendData data =
-        options.sendText || !options.dataFile.isEmpty() ? sendData(options) : SendData{};
+    // A signal while the data is read leaves nothing to send: the run then
+    // ends at once.
+    const SendData data = options.sendText || !options.dataFile.isEmpty()
+        ? sendData(options, terminationFd())
+        : SendData{};
     if (!data.problem.isEmpty())
         return answer({CommandLine::Outcome::Fail, {}, data.problem});
     quitOnTerminationSignals();
@@ -240,6 +261,7 @@ int runWithWindow(int argc, char *argv[], const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    openClosedStandardDescriptors();
     catchTerminationSignals();
     // A reader that goes away is a failed write, never the end of the program.
     ::signal(SIGPIPE, SIG_IGN);

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,9 +35,10 @@ void catchTerminationSignals()
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
+    // Calls restart: the waits that a signal must end watch the pipe instead.
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 void quitOnTerminationSignals()
@@ -59,4 +61,9 @@ void quitOnTerminationSignals()
 bool terminationRequested()
 {
     return signalled != 0;
+}
+
+int terminationFd()
+{
+    return signalPipe[0];
 }

@@ -3,8 +3,9 @@
 
 #pragma once
 
-// SIGINT and SIGTERM (Ctrl+C in a terminal, a service manager's stop) end the
-// program the way it always ends: endpoint closed, counts printed.
+// SIGINT, SIGTERM and SIGHUP (Ctrl+C in a terminal, a service manager's
+// stop, a terminal closed) end the program the way it always ends: endpoint
+// closed, counts printed.
 //
 // catchTerminationSignals() is called first thing in main: from then on a
 // signal is remembered instead of killing the process. Once the application
@@ -15,3 +16,7 @@
 void catchTerminationSignals();
 void quitOnTerminationSignals();
 bool terminationRequested();
+// A descriptor that becomes readable once a signal has come, and stays so:
+// a wait for input or output watches it too, so that no wait outlasts a
+// signal. -1 before catchTerminationSignals().
+int terminationFd();

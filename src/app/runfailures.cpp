@@ -3,6 +3,8 @@
 
 #include "app/runfailures.h"
 
+#include "app/quitonsignal.h"
+
 #include <QRegularExpression>
 
 RunFailures::RunFailures(std::function<void()> afterwards)
@@ -13,6 +15,8 @@ RunFailures::RunFailures(std::function<void()> afterwards)
 void RunFailures::report(const QString &cause)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
-    StandardErrorFailures::report(QString(cause).replace(lineBreaks, QStringLiteral(": ")));
+    const QString line = QStringLiteral("tamseludp: ")
+        + QString(cause).replace(lineBreaks, QStringLiteral(": ")) + u'\n';
+    m_errors.write(line.toLocal8Bit(), terminationFd());
     m_afterwards();
 }

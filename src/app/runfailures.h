@@ -3,13 +3,17 @@
 
 #pragma once
 
+#include "app/standardstream.h"
 #include "core/failurerule.h"
 
 #include <functional>
 
+#include <unistd.h>
+
 // The failure rule without a window: each failure is one line on standard
-// error, and then afterwards() runs (which ends the run).
-class RunFailures : public StandardErrorFailures
+// error (abandoned should a signal come while it waits), and then
+// afterwards() runs (which ends the run).
+class RunFailures : public FailureRule
 {
 public:
     explicit RunFailures(std::function<void()> afterwards);
@@ -19,4 +23,5 @@ public:
 
 private:
     std::function<void()> m_afterwards;
+    StandardStream m_errors{STDERR_FILENO};
 };

@@ -5,30 +5,29 @@
 
 #include "core/hexcodec.h"
 #include "core/payloadtext.h"
+#include "core/quotedtext.h"
+#include "core/readtoend.h"
 #include "core/unencodabletext.h"
 
-#include <QFile>
+#include <cstring>
 
-#include <cstdio>
+#include <unistd.h>
 
 std::optional<QByteArray> hexBytes(const QByteArray &text)
 {
     return wholeHexPairs(QString::fromLatin1(text), HexSeparators::AsciiWhiteSpace);
 }
 
-SendData readSendData(QIODevice &source, bool hex, const QString &name)
+qint64 mostSendDataRead(bool hex)
 {
     // Hex text takes three characters a byte at most, with its separators.
-    const qint64 mostRead = (hex ? 3 * LargestPayload : LargestPayload) + 1;
-    QByteArray bytes;
-    while (bytes.size() < mostRead) {
-        const QByteArray more = source.read(mostRead - bytes.size());
-        if (more.isEmpty())
-            break;
-        bytes += more;
-    }
-    const QString prefix = QStringLiteral("tamseludp: %1: ").arg(name);
-    if (bytes.size() >= mostRead)
+    return (hex ? 3 * LargestPayload : LargestPayload) + 1;
+}
+
+SendData sendDataOf(const QByteArray &bytes, bool hex, const QString &name)
+{
+    const QString prefix = QStringLiteral("tamseludp: ") + name + QStringLiteral(": ");
+    if (bytes.size() >= mostSendDataRead(hex))
         return {{},
                 prefix + QStringLiteral("more than one datagram (%1 bytes)").arg(LargestPayload)};
     if (!hex)
@@ -42,7 +41,7 @@ SendData readSendData(QIODevice &source, bool hex, const QString &name)
     return {*decoded, {}};
 }
 
-SendData sendData(const StartOptions &options)
+SendData sendData(const StartOptions &options, int stopFd)
 {
     const PayloadForm form = options.hexSend ? PayloadForm::Hex : PayloadForm::Text;
     if (options.sendText) {
@@ -61,18 +60,20 @@ SendData sendData(const StartOptions &options)
                         .arg(LargestPayload)};
         return {payload, {}};
     }
-    QFile file;
     const bool fromInput = options.dataFile == QStringLiteral("-");
     const QString name = fromInput ? QStringLiteral("--data -") : QStringLiteral("--data-file");
-    const bool opened = fromInput
-        ? file.open(stdin, QIODevice::ReadOnly)
-        : (file.setFileName(options.dataFile), file.open(QIODevice::ReadOnly));
-    if (!opened)
+    const qint64 most = mostSendDataRead(options.hexSend);
+    const ReadToEnd read = fromInput ? readToEnd(STDIN_FILENO, most, stopFd)
+                                     : readFileToEnd(options.dataFile, most, stopFd);
+    if (read.stopped)
+        return {{}, {}, true};
+    if (read.error != 0) {
+        const QString cause = QString::fromLocal8Bit(std::strerror(read.error));
         return {{},
-                QStringLiteral("tamseludp: %1: cannot read \"%2\": %3")
-                    .arg(name, options.dataFile, file.errorString())};
-    SendData data = readSendData(file, options.hexSend, name);
-    if (data.problem.isEmpty() && file.error() != QFileDevice::NoError)
-        data.problem = QStringLiteral("tamseludp: %1: %2").arg(name, file.errorString());
-    return data;
+                QStringLiteral("tamseludp: ") + name + QStringLiteral(": ")
+                    + (fromInput ? cause
+                                 : QStringLiteral("cannot read ") + quotedText(options.dataFile)
+                               + QStringLiteral(": ") + cause)};
+    }
+    return sendDataOf(read.bytes, options.hexSend, name);
 }

@@ -6,7 +6,6 @@
 #include "core/startoptions.h"
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QString>
 
 #include <optional>
@@ -15,7 +14,8 @@
 struct SendData
 {
     QByteArray payload;
-    QString problem; // not empty: the line for stderr, the command line failed
+    QString problem;      // not empty: the line for stderr, the command line failed
+    bool stopped = false; // a signal came while it was read: nothing is sent
 };
 
 // The largest payload of one datagram.
@@ -25,10 +25,15 @@ inline constexpr qsizetype LargestPayload = 65507;
 // be a hex digit, in whole pairs. Empty when it is not.
 std::optional<QByteArray> hexBytes(const QByteArray &text);
 
-// The bytes of source up to its end, as raw bytes or (hex) as hex text; no
-// more than one datagram's worth is read.
-SendData readSendData(QIODevice &source, bool hex, const QString &name);
+// How many bytes of input are read at most: one more than one datagram's
+// worth, as raw bytes or (hex) as hex text.
+qint64 mostSendDataRead(bool hex);
+
+// The payload that bytes read as raw bytes or (hex) as hex text give; name
+// names the source in the problem.
+SendData sendDataOf(const QByteArray &bytes, bool hex, const QString &name);
 
 // The payload that options give: --data's text by the send box's rule, or
-// the bytes of --data-file or (--data -) of standard input.
-SendData sendData(const StartOptions &options);
+// the bytes of --data-file or (--data -) of standard input. Reading stops
+// once stopFd is readable.
+SendData sendData(const StartOptions &options, int stopFd);

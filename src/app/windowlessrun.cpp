@@ -10,23 +10,15 @@
 #include "core/startfeatures.h"
 
 #include "net/receiveddatagram.h"
+#include "net/socketerror.h"
 
 #include <QCoreApplication>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
-namespace {
-
-bool writeLine(const QString &line, std::FILE *stream)
-{
-    const QByteArray bytes = (line + u'\n').toUtf8();
-    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream)
-        == std::size_t(bytes.size())
-        && std::fflush(stream) == 0;
-}
-
-} // namespace
+#include <unistd.h>
 
 WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payload,
                              std::unique_ptr<net::CaptureFile> captureFile)
@@ -67,12 +59,15 @@ WindowlessRun::~WindowlessRun() = default;
 
 int WindowlessRun::run()
 {
-    start();
+    if (!terminationRequested())
+        start();
     if (!m_status && !terminationRequested())
         QCoreApplication::exec();
     close();
+    // Standard error that does not take it at once does not hold the end.
     if (m_options.statistics)
-        writeLine(exitLine(m_features.statistics.figures()), stderr);
+        StandardStream(STDERR_FILENO)
+            .writeWithoutWaiting((exitLine(m_features.statistics.figures()) + u'\n').toUtf8());
     if (m_status && *m_status != 0)
         return *m_status;
     if (m_options.expectCount && m_arrived < *m_options.expectCount)
@@ -105,8 +100,11 @@ bool WindowlessRun::startSendFile()
     try {
         m_features.sendFile.start(m_options.sendFile, m_options.sendChunk, m_options.sendRate);
     } catch (const std::exception &error) {
-        writeLine(QStringLiteral("tamseludp: --send-file: ") + QString::fromLocal8Bit(error.what()),
-                  stderr);
+        StandardStream(STDERR_FILENO)
+            .write((QStringLiteral("tamseludp: --send-file: ")
+                    + QString::fromLocal8Bit(error.what()) + u'\n')
+                       .toLocal8Bit(),
+                   terminationFd());
         m_status = badCommandLineStatus;
         return false;
     }
@@ -146,8 +144,12 @@ void WindowlessRun::send()
         m_features.endpoint.send(
             to, std::string_view(m_payload.constData(), std::size_t(m_payload.size())));
     } catch (const std::exception &error) {
+        // A look-up given up because the run ends is no failure of the send.
+        const auto *socketError = dynamic_cast<const net::SocketError *>(&error);
+        if (socketError && socketError->code() == EINTR && (m_status || terminationRequested()))
+            return;
         throw std::runtime_error(
-            QStringLiteral("send to %1:%2: ").arg(to.host).arg(to.port).toStdString()
+            (QStringLiteral("send to ") + destinationText(to) + QStringLiteral(": ")).toStdString()
             + error.what());
     }
 }
@@ -185,16 +187,31 @@ void WindowlessRun::print(const QString &line, bool counted)
 {
     if (m_status)
         return;
-    if (!writeLine(line, stdout))
-        finish(0); // no one reads any more
-    else if (counted)
-        ++m_printed;
+    switch (m_output.write((line + u'\n').toUtf8(), terminationFd())) {
+    case StandardStream::Outcome::Written:
+        if (counted)
+            ++m_printed;
+        break;
+    case StandardStream::Outcome::Stopped: finish(0); break;
+    case StandardStream::Outcome::Failed:
+        if (m_output.error() == EPIPE)
+            finish(0); // no one reads any more
+        else
+            m_failures.report(QStringLiteral("standard output: ")
+                              + QString::fromLocal8Bit(std::strerror(m_output.error())));
+        break;
+    }
 }
 
 // Asked from a hand-over as well: the loop ends once it has returned.
 void WindowlessRun::finish(int status)
 {
-    if (!m_status)
+    // However the run ended, a failure that follows still tells: a command
+    // line that could not be followed first, then a failure, then the rest.
+    const auto weight = [](int each) {
+        return each == badCommandLineStatus ? 2 : each == Failed ? 1 : 0;
+    };
+    if (!m_status || weight(status) > weight(*m_status))
         m_status = status;
     QCoreApplication::exit(0);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/runfailures.h"
+#include "app/standardstream.h"
 #include "core/featureset.h"
 #include "core/startoptions.h"
 
@@ -13,6 +14,8 @@
 
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 // The program without a window (--no-window): the window's endpoint and
 // features, the same set started from the same options, under QtCore alone.
@@ -58,6 +61,7 @@ private:
     qint64 m_arrived = 0;
     QTimer m_wait;
 
+    StandardStream m_output{STDOUT_FILENO};
     RunFailures m_failures;
     FeatureSet m_features;
 };

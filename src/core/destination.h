@@ -17,3 +17,7 @@ struct Destination
 
     friend bool operator==(const Destination &, const Destination &) = default;
 };
+
+// "HOST:PORT" for a one-line message, an IPv6 address in brackets
+// ("[::1]:9744") and control characters in the host escaped.
+QString destinationText(const Destination &to);

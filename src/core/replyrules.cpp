@@ -4,6 +4,8 @@
 #include "core/replyrules.h"
 
 #include "core/hexcodec.h"
+#include "core/quotedtext.h"
+#include "core/readtoend.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -214,7 +217,7 @@ QJsonObject ruleObject(const ReplyRule &rule)
 
 std::runtime_error fileFailure(const QString &path, const QString &cause)
 {
-    return std::runtime_error((path + QStringLiteral(": ") + cause).toStdString());
+    return std::runtime_error((quotedText(path) + QStringLiteral(": ") + cause).toStdString());
 }
 
 } // namespace
@@ -286,18 +289,18 @@ QByteArray replyRulesJson(const ReplyRules &rules)
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
-ReplyRules readReplyRulesFile(const QString &path)
+ReplyRules readReplyRulesFile(const QString &path, int stopFd)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileFailure(path, file.errorString());
-    const QByteArray json = file.read(ReplyRules::LargestFile + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw fileFailure(path, file.errorString());
+    const ReadToEnd read = readFileToEnd(path, ReplyRules::LargestFile + 1, stopFd);
+    if (read.stopped)
+        throw ReadStopped();
+    if (read.error != 0)
+        throw fileFailure(path, QString::fromLocal8Bit(std::strerror(read.error)));
     try {
-        return replyRulesFromJson(json);
+        return replyRulesFromJson(read.bytes);
     } catch (const std::invalid_argument &refused) {
-        throw std::invalid_argument((path + QStringLiteral(": ")).toStdString() + refused.what());
+        throw std::invalid_argument((quotedText(path) + QStringLiteral(": ")).toStdString()
+                                    + refused.what());
     }
 }
 

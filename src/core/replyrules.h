@@ -56,6 +56,8 @@ ReplyRules replyRulesFromJson(const QByteArray &json);
 QByteArray replyRulesJson(const ReplyRules &rules);
 
 // Reads and writes rules files; throws std::runtime_error naming the file and
-// the cause (std::invalid_argument for what replyRulesFromJson refuses).
-ReplyRules readReplyRulesFile(const QString &path);
+// the cause (std::invalid_argument for what replyRulesFromJson refuses). A
+// read waits for a FIFO's writer until stopFd is readable, then throws
+// ReadStopped (see readFileToEnd).
+ReplyRules readReplyRulesFile(const QString &path, int stopFd = -1);
 void writeReplyRulesFile(const QString &path, const ReplyRules &rules);

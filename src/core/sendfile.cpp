@@ -5,6 +5,7 @@
 
 #include "core/failurerule.h"
 #include "core/hostlookupwait.h"
+#include "core/quotedtext.h"
 #include "core/repeattimer.h"
 #include "core/udpendpoint.h"
 
@@ -44,7 +45,7 @@ void SendFile::start(const QString &path, qint64 chunk, qint64 perSecond)
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file->isSequential())
         throw std::runtime_error(
-            (path + QStringLiteral(": ")
+            (quotedText(path) + QStringLiteral(": ")
              + (file->isOpen() ? QStringLiteral("not a regular file") : file->errorString()))
                 .toStdString());
     Destination to = m_destination();
@@ -115,7 +116,7 @@ void SendFile::sendChunk()
     const qint64 wanted = std::min(m_sendChunk, m_size - m_next * m_sendChunk);
     const QByteArray bytes = m_file->read(wanted);
     if (bytes.size() != wanted) {
-        fail(m_file->fileName() + QStringLiteral(": ")
+        fail(quotedText(m_file->fileName()) + QStringLiteral(": ")
              + (m_file->error() != QFileDevice::NoError ? m_file->errorString()
                                                         : QStringLiteral("the file got shorter")));
         return;
@@ -123,7 +124,7 @@ void SendFile::sendChunk()
     try {
         m_endpoint.send(m_to, std::string_view(bytes.constData(), bytes.size()));
     } catch (const std::exception &error) {
-        fail(QStringLiteral("send to %1:%2: ").arg(m_to.host).arg(m_to.port)
+        fail(QStringLiteral("send to ") + destinationText(m_to) + QStringLiteral(": ")
              + QString::fromLocal8Bit(error.what()));
         return;
     }

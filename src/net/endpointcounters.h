@@ -19,7 +19,8 @@
 //                  did not fit the control buffer (MSG_CTRUNC)
 //   sent           datagrams sent
 //   sentBytes      their bytes
-//   sendFailures   datagrams the system refused to send
+//   sendFailures   sends that failed: the system refused the datagram, or
+//                  its destination's look-up or the opening failed
 //   droppedClosing still queued at the socket when the endpoint closed
 #define TAMSEL_ENDPOINT_COUNTERS(X) \
     X(received) \

@@ -239,16 +239,25 @@ SocketAddress UdpServer::send(std::string_view host, std::int32_t port, std::str
     const SocketOpening opening = active ? SocketOpening{} : d->planned();
     const bool dual = active ? socketFamily(d->socket.get()) == AF_INET6 : opening.dualStack;
     SocketAddress to;
-    if (dual) {
-        to = resolveHostAnyFamily(host, d->anyFamilyLookup);
-        if (const std::optional<Ipv4Address> v4 = to.ipv4())
-            to = SocketAddress(*v4, 0);
-    } else {
-        to = SocketAddress(resolveHost(host, d->lookup), 0);
+    try {
+        if (dual) {
+            to = resolveHostAnyFamily(host, d->anyFamilyLookup);
+            if (const std::optional<Ipv4Address> v4 = to.ipv4())
+                to = SocketAddress(*v4, 0);
+        } else {
+            to = SocketAddress(resolveHost(host, d->lookup), 0);
+        }
+        to.setPort(destinationPort);
+        if (!active)
+            d->open(opening);
+    } catch (const SocketError &error) {
+        if (error.code() != EINTR)
+            Listener::Counts::add(d->counts.sendFailures);
+        throw;
+    } catch (...) {
+        Listener::Counts::add(d->counts.sendFailures);
+        throw;
     }
-    to.setPort(destinationPort);
-    if (!active)
-        d->open(opening);
     d->sendCounted(to, payload);
     return to;
 }

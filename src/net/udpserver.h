@@ -128,6 +128,8 @@ public:
     // is resolved before the endpoint is opened: by resolveHost, or on a
     // dual-stack socket by resolveHostAnyFamily. Returns where it went (an
     // IPv4 address as IPv4); throws on every failure, including a short send.
+    // Each failure counts in sendFailures, one of the look-up or the opening
+    // as well, but not a look-up given up (EINTR): nothing failed then.
     SocketAddress send(std::string_view host, std::int32_t port, std::string_view payload);
 
     // The look-up that send uses for names; the system resolver by default.

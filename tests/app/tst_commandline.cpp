@@ -195,6 +195,8 @@ void TestCommandLine::badCommandLines_data()
     row("data and data file", {"-n", "--to", "h:1", "-d", "a", "--data-file", "f"}, "--data-file: not with --data");
     row("wait letters", {"-n", "-l", "0", "-w", "soon"}, R"(--wait: not a number of milliseconds: "soon")");
     row("expect negative", {"-n", "-l", "0", "--expect", "-1"}, R"(--expect: not a count: "-1")");
+    row("expect zero", {"-n", "-l", "0", "--expect", "0"}, R"(--expect: not 1 or more: "0")");
+    row("expect zeros", {"-n", "-l", "0", "--expect", "00"}, R"(--expect: not 1 or more: "00")");
     row("positional argument", {"9000"}, R"(unexpected argument "9000")");
     row("after end of options", {"--", "--listen"}, R"(unexpected argument "--listen")");
     row("flag with a value", {"--hex-send=1"}, "unexpected value after '--hex-send'");
@@ -270,7 +272,7 @@ void TestCommandLine::badCommandLines_data()
     row("count without repeat", {"--count", "3"}, "--count: needs --repeat");
     row("capture empty", {"--capture", ""}, "--capture: no file name");
     row("echo and rules", {"--echo", "--reply-rules", "r.json"}, "--echo: not with --reply-rules");
-    row("rules file missing", {"--reply-rules", "/nonexistent/r.json"}, "--reply-rules: /nonexistent/r.json: No such file or directory");
+    row("rules file missing", {"--reply-rules", "/nonexistent/r.json"}, R"(--reply-rules: "/nonexistent/r.json": No such file or directory)");
     row("send-file missing", {"--send-file", "/nonexistent/f"}, R"(--send-file: not a readable file: "/nonexistent/f")");
     row("send-file a folder", {"--send-file", "/"}, R"(--send-file: not a readable file: "/")");
     row("chunk without send-file", {"--chunk", "10"}, "--chunk: needs --send-file");
@@ -359,7 +361,7 @@ void TestCommandLine::repliesAndFiles_data()
     // clang-format off
     QTest::newRow("echo") << QStringList{"--echo"} << "echo";
     QTest::newRow("rules") << QStringList{"--reply-rules", rules} << "rules";
-    QTest::newRow("bad rules") << QStringList{"--reply-rules", "%BAD%"} << "tamseludp: --reply-rules: %BAD%: \"version\" must be 1";
+    QTest::newRow("bad rules") << QStringList{"--reply-rules", "%BAD%"} << R"(tamseludp: --reply-rules: "%BAD%": "version" must be 1)";
     QTest::newRow("send-file") << QStringList{"--send-file", file} << "file 1024 100";
     QTest::newRow("send-file paced") << QStringList{"--send-file", file, "--chunk", "65507", "--rate", "100000"} << "file 65507 100000";
     QTest::newRow("send-file without a window") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", file, "--chunk", "10"} << "file 10 100";

@@ -4,7 +4,6 @@
 #include "app/datagramline.h"
 #include "app/senddata.h"
 
-#include <QBuffer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -112,17 +111,13 @@ void TestDatagramLine::hexText()
 
 void TestDatagramLine::readsAtMostOneDatagram()
 {
-    QByteArray largest(LargestPayload, 'x');
-    QBuffer fits(&largest);
-    QVERIFY(fits.open(QIODevice::ReadOnly));
-    QCOMPARE(readSendData(fits, false, QStringLiteral("--data -")).payload, largest);
-
-    QByteArray tooMuch(LargestPayload + 1, 'x');
-    QBuffer over(&tooMuch);
-    QVERIFY(over.open(QIODevice::ReadOnly));
-    const SendData refused = readSendData(over, false, QStringLiteral("--data -"));
+    const QString name = QStringLiteral("--data -");
+    const QByteArray largest(LargestPayload, 'x');
+    QCOMPARE(sendDataOf(largest, false, name).payload, largest);
+    const SendData refused = sendDataOf(QByteArray(LargestPayload + 1, 'x'), false, name);
     QCOMPARE(refused.problem,
              QStringLiteral("tamseludp: --data -: more than one datagram (65507 bytes)"));
+    QCOMPARE(mostSendDataRead(false), LargestPayload + 1);
 }
 
 QTEST_APPLESS_MAIN(TestDatagramLine)

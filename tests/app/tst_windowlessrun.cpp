@@ -36,7 +36,15 @@ private slots:
     void expectCountsDatagrams();
     void needsNoDisplay();
     void windowWithoutDisplaySaysSo();
+    void endsOnSignalWithTheExitLine_data();
     void endsOnSignalWithTheExitLine();
+    void fullStandardOutputFails();
+    void failedRepeatCounts();
+    void exitLineNeverWaits();
+    void namesWhatWasTyped_data();
+    void namesWhatWasTyped();
+    void closedDescriptorsAreEmpty_data();
+    void closedDescriptorsAreEmpty();
     void capturesToStandardOutput();
     void refusesCaptureThatTakesNoWrites();
     void capturesIntoAPipeWithOneHeader();
@@ -251,6 +259,7 @@ void TestWindowlessRun::endsWithStatus_data()
     QTest::newRow("send-file missing") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", "/nonexistent/f"} << 2 << "tamseludp: --send-file: not a readable file: \"/nonexistent/f\"\n";
     QTest::newRow("send-file to port 0") << QStringList{"-n", "--to", "127.0.0.1:0", "--send-file", program} << 3 << QString();
     QTest::newRow("wait without traffic") << QStringList{"-n", "-l", "0", "-w", "1"} << 0 << QString();
+    QTest::newRow("expect 0") << QStringList{"-n", "-l", "0", "--expect", "0"} << 2 << "tamseludp: --expect: not 1 or more: \"0\"\n";
     // clang-format on
 }
 
@@ -364,10 +373,19 @@ void TestWindowlessRun::windowWithoutDisplaySaysSo()
     }
 }
 
+void TestWindowlessRun::endsOnSignalWithTheExitLine_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
 // The window's endpoint cannot open: its failure box waits for OK. The
 // signal ends the box and the program, which prints its counts.
 void TestWindowlessRun::endsOnSignalWithTheExitLine()
 {
+    QFETCH(int, signal);
     net::FileDescriptor taken = net::openBoundUdpSocket(0);
     const std::uint16_t port = net::localPort(taken.get());
     QTemporaryDir runtimeDir;
@@ -379,12 +397,145 @@ void TestWindowlessRun::endsOnSignalWithTheExitLine()
     QVERIFY(process.waitForStarted());
     // Time for the box to open; a signal before it ends the program too.
     QTest::qWait(1500);
-    ::kill(pid_t(process.processId()), SIGTERM);
+    ::kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(FinishMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     QVERIFY2(QRegularExpression(exitLinePattern).match(out).hasMatch(), qPrintable(out));
+}
+
+// Only a reader that left ends the run quietly; a full disk is a failure.
+void TestWindowlessRun::fullStandardOutputFails()
+{
+    if (::access("/dev/full", W_OK) != 0)
+        QSKIP("no /dev/full here");
+    LoopbackPeer peer;
+    QTemporaryDir runtimeDir;
+    QProcess process;
+    process.setProcessEnvironment(environmentWithoutDisplay(runtimeDir));
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(program, {"-n", "--to", to(peer), "--show-sent", "-d", "a"});
+    QVERIFY(process.waitForFinished(FinishMs));
+    QCOMPARE(process.exitCode(), 3);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("tamseludp: standard output: No space left on device\n"));
+}
+
+// A repeated send that fails counts on the exit line as every failed send does.
+void TestWindowlessRun::failedRepeatCounts()
+{
+    Run run(
+        {"-n", "--to", "no-such-host.invalid:9", "-d", "a", "-i", "10", "-c", "3", "--statistics"});
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 3);
+    const QStringList err = run.err().split(u'\n');
+    QCOMPARE(err.size(), 3);
+    QVERIFY2(err[0].startsWith(QStringLiteral("tamseludp: send to no-such-host.invalid:9: ")),
+             qPrintable(err[0]));
+    QVERIFY2(err[1].contains(QStringLiteral(" sent=0 sent_bytes=0 send_failures=1 ")),
+             qPrintable(err[1]));
+}
+
+// Standard error that takes nothing (a full pipe) does not hold the end:
+// the exit line is dropped.
+void TestWindowlessRun::exitLineNeverWaits()
+{
+    int ends[2];
+    QCOMPARE(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const net::FileDescriptor reader(ends[0]);
+    const net::FileDescriptor writer(ends[1]);
+    const QByteArray filling(4096, 'f');
+    while (::write(writer.get(), filling.constData(), filling.size()) > 0) { }
+    QTemporaryDir runtimeDir;
+    QProcess process;
+    process.setProcessEnvironment(environmentWithoutDisplay(runtimeDir));
+    process.setChildProcessModifier([fd = writer.get()] {
+        ::fcntl(fd, F_SETFL, 0);
+        ::dup2(fd, STDERR_FILENO);
+    });
+    process.start(program, {"-n", "-l", "0", "-w", "1", "--statistics"});
+    const bool ended = process.waitForFinished(FinishMs);
+    if (!ended)
+        process.kill();
+    QVERIFY(ended);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestWindowlessRun::namesWhatWasTyped_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("begins");
+
+    // clang-format off
+    QTest::newRow("placeholders in the host") << QStringList{"-n", "--to", "%1%2:9", "-d", "a"} << 3 << "tamseludp: send to %1%2:9: ";
+    QTest::newRow("IPv6 with a zone") << QStringList{"-n", "--to", "[fe80::1%1]:9950", "-d", "a"} << 3 << "tamseludp: send to [fe80::1%1]:9950: ";
+    QTest::newRow("IPv6 in brackets") << QStringList{"-n", "--ipv6", "--to", "[::1]:0", "-d", "a"} << 3 << "tamseludp: send to [::1]:0: ";
+    QTest::newRow("line break in the capture's path") << QStringList{"-n", "-l", "0", "--capture", "/nonexistent/a\ntamseludp: made up"} << 2 << R"(tamseludp: --capture: cannot write "/nonexistent/a\ntamseludp: made up": No such file or directory)";
+    QTest::newRow("line break in the data file's path") << QStringList{"-n", "--to", "127.0.0.1:9", "--data-file", "/nonexistent/%1\n"} << 2 << R"(tamseludp: --data-file: cannot read "/nonexistent/%1\n": No such file or directory)";
+    // clang-format on
+}
+
+// What the user typed shows as typed, on the one line of the message.
+void TestWindowlessRun::namesWhatWasTyped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, begins);
+    Run run(arguments);
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), status);
+    const QString err = run.err();
+    QVERIFY2(err.startsWith(begins), qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY(err.endsWith(u'\n'));
+}
+
+void TestWindowlessRun::closedDescriptorsAreEmpty_data()
+{
+    QTest::addColumn<bool>("listens");
+    QTest::newRow("--data - reads nothing") << false;
+    QTest::newRow("lines go nowhere") << true;
+}
+
+// Started with standard input and output closed, the program reads and
+// writes them as /dev/null: input is empty, lines go nowhere, and the run
+// ends as it would with them open.
+void TestWindowlessRun::closedDescriptorsAreEmpty()
+{
+    QFETCH(bool, listens);
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    const QStringList options = listens
+        ? QStringList{"-l", QString::number(port), "--expect", "2", "-w", "20000"}
+        : QStringList{"--to", to(peer), "--data", "-", "--show-sent"};
+    QTemporaryDir runtimeDir;
+    QProcess process;
+    process.setProcessEnvironment(environmentWithoutDisplay(runtimeDir));
+    process.start(QStringLiteral("/bin/sh"),
+                  QStringList{"-c", "exec \"$0\" \"$@\" <&- >&-", program, "-n", "--statistics"}
+                      + options);
+    QVERIFY(process.waitForStarted());
+    if (listens) {
+        QVERIFY(waitUntilBound(port));
+        // The second after the first line is out.
+        QVERIFY(peer.sendTo(port, "first"));
+        QTest::qWait(300);
+        QVERIFY(peer.sendTo(port, "second"));
+    }
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(FinishMs));
+    QCOMPARE(process.exitCode(), 0);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(QRegularExpression(exitLinePattern).match(err).hasMatch(), qPrintable(err));
+    if (listens) {
+        QVERIFY2(err.contains(QStringLiteral(" shown=2 ")), qPrintable(err));
+    } else {
+        QVERIFY2(err.contains(QStringLiteral(" sent=1 sent_bytes=0 ")), qPrintable(err));
+        const auto got = peer.receive(1000ms);
+        QVERIFY(got);
+        QCOMPARE(got->data, std::string());
+    }
 }
 
 void TestWindowlessRun::capturesToStandardOutput()
@@ -582,7 +733,7 @@ void TestWindowlessRun::fileThatShrinksEndsTheRun()
     QVERIFY(run.finished());
     QCOMPARE(run.process().exitCode(), 3);
     QCOMPARE(run.err(),
-             QStringLiteral("tamseludp: %1: the file got shorter\n").arg(file.fileName()));
+             QStringLiteral("tamseludp: \"%1\": the file got shorter\n").arg(file.fileName()));
     int after = 0;
     while (peer.receive(100ms))
         ++after;

@@ -283,7 +283,7 @@ private slots:
             QFAIL("refused nothing");
         } catch (const std::invalid_argument &refused) {
             const QString what = QString::fromUtf8(refused.what());
-            QVERIFY2(what.startsWith(path + QStringLiteral(": ")), qPrintable(what));
+            QVERIFY2(what.startsWith(u'"' + path + QStringLiteral("\": ")), qPrintable(what));
             QVERIFY2(what.contains(cause), qPrintable(what));
         }
         QVERIFY(!m_replies->active());

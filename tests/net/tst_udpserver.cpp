@@ -89,6 +89,7 @@ private slots:
     void sendTakesPortModulo();
     void sendResolvesBeforeOpening();
     void sendFailsWhenOpeningFails();
+    void everyFailedSendCounts();
 };
 
 void TestUdpServer::startsClosed()
@@ -556,6 +557,35 @@ void TestUdpServer::sendTooLongThrowsAndStaysOpen()
     QVERIFY(server.Active());
     QCOMPARE(server.boundPort(), port);
     QVERIFY(!peer.receive(100ms));
+}
+
+// Whichever step fails, the send counts as failed; a look-up given up
+// because the program ends is no failure.
+void TestUdpServer::everyFailedSendCounts()
+{
+    LoopbackPeer holder;
+    LoopbackPeer peer;
+    UdpServer server;
+    server.setHostLookup([](const std::string &name) {
+        if (name == "given-up.test")
+            throw SocketError(EINTR, "look-up of " + name + " given up");
+        net::LookupResult result;
+        result.error = EAI_NONAME;
+        result.errorText = "unknown name";
+        return result;
+    });
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.send("unknown.test", peer.port(), "x"));
+    QCOMPARE(server.counters().sendFailures, 1u);
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.send("given-up.test", peer.port(), "x"));
+    QCOMPARE(server.counters().sendFailures, 1u);
+    server.setDefaultPort(holder.port());
+    QVERIFY_THROWS_EXCEPTION(SocketError, server.send("127.0.0.1", peer.port(), "x"));
+    QCOMPARE(server.counters().sendFailures, 2u);
+    server.setDefaultPort(0);
+    QVERIFY_THROWS_EXCEPTION(SocketError,
+                             server.send("127.0.0.1", peer.port(), std::string(65508, 'f')));
+    QCOMPARE(server.counters().sendFailures, 3u);
+    QCOMPARE(server.counters().sent, 0u);
 }
 
 void TestUdpServer::sendOpensClosedEndpoint_data()
