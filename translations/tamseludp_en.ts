@@ -23,7 +23,7 @@
     </message>
     <message>
         <source>自动应答 %1</source>
-        <translation>Auto replies %1</translation>
+        <translation>Replies %1</translation>
     </message>
     <message>
         <source>停止自动应答</source>
@@ -75,12 +75,20 @@
         <source>开始捕获</source>
         <translation>Start capture</translation>
     </message>
+    <message>
+        <source>捕获 %1</source>
+        <translation>Capture %1</translation>
+    </message>
 </context>
 <context>
     <name>EncodingChoice</name>
     <message>
         <source>文本编码</source>
         <translation>Text encoding</translation>
+    </message>
+    <message>
+        <source>文本编码 %1</source>
+        <translation>Encoding %1</translation>
     </message>
 </context>
 <context>
@@ -179,7 +187,7 @@
     </message>
     <message>
         <source>16进制显示</source>
-        <translation>Hex display</translation>
+        <translation>Hex view</translation>
     </message>
     <message>
         <source>右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志

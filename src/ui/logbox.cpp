@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
 #include <cmath>
 
 LogBox::LogBox(QWidget *parent)
@@ -68,7 +69,7 @@ void LogBox::fitDumpLines(int width)
              dump.setPointSizeF(size))
             size -= 0.25;
     }
-    m_dumpPointSize = size;
+    m_dumpPointSize = std::max(size, std::min(SmallestDumpPointSize, font().pointSizeF()));
     styleLayout();
 }
 

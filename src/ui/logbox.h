@@ -14,9 +14,10 @@ class LogLayout;
 // their own; see LogLayout) and whose right-to-left isolates are for display
 // only: a copy gives the payloads' own characters. The dump's font is sized
 // when the box is first shown so that a whole dump line (16 bytes, after a
-// continuation mark) fits the box's width then; in a narrower box the log
-// scrolls sideways. A paste keeps at most
-// MostPasted characters, so that typing into the log stays quick.
+// continuation mark) fits the box's width then, as far as it stays legible;
+// dump lines never wrap, and a box too narrow for them scrolls sideways. A
+// paste keeps at most MostPasted characters, so that typing into the log
+// stays quick.
 class LogBox : public QPlainTextEdit
 {
     Q_OBJECT
@@ -39,8 +40,13 @@ public:
     // Adds the log's fallback families to the box's font, all loaded before
     // the first datagram arrives (see warmFonts).
     void takeLogFonts();
-    // Sizes the dump's font, at most the box's, so that a whole dump line
-    // after a continuation mark fits width (the viewport's).
+    // Below this a dump is no longer legible: rather than shrink further, a
+    // box too narrow for whole dump lines at this size scrolls sideways.
+    static constexpr qreal SmallestDumpPointSize = 7;
+
+    // Sizes the dump's font, at most the box's and at least
+    // SmallestDumpPointSize, so that a whole dump line after a continuation
+    // mark fits width (the viewport's) where it can.
     void fitDumpLines(int width);
     // The dump's font size in points; the box's until fitted.
     qreal dumpPointSize() const;

@@ -169,8 +169,8 @@ struct BusyWindow
         features.autoReply.start(replyRulesFromJson(
             R"({"format": "tamseludp-reply-rules", "version": 1, "rules": [{"match": "equals", "pattern": "never", "reply": "none"}]})"));
         form.sendBox->setPlainText(QStringLiteral("x"));
-        QTest::qWaitFor(
-            [&] { return stripTexts(form).constLast().count(QStringLiteral("    ")) >= 4; });
+        QVERIFY(QTest::qWaitFor(
+            [&] { return stripTexts(form).constLast().count(QStringLiteral("    ")) >= 5; }));
     }
 
     QTemporaryDir folder;
@@ -277,7 +277,7 @@ void TestLanguage::englishWindowShowsNoChinese()
     } else if (place == QStringLiteral("strip")) {
         texts = stripTexts(form);
         for (const char *note :
-             {"Bound to ", "Repeat ", "Sending file ", "Auto replies ", "Next send "})
+             {"Capture ", "Bound to ", "Repeat ", "Sending file ", "Replies ", "Next send "})
             QVERIFY2(texts.constLast().contains(QLatin1StringView(note)),
                      qPrintable(texts.constLast()));
     } else {

@@ -173,7 +173,11 @@ private slots:
     {
         QFETCH(bool, prefixed);
         Fixture fixture;
+        // Wide enough for whole lines at a legible size below the box's.
+        fixture.box.resize(480, 266);
+        fixture.box.fitDumpLines(fixture.box.viewport()->width());
         QVERIFY(fixture.box.dumpPointSize() < fixture.box.font().pointSizeF());
+        QVERIFY(fixture.box.dumpPointSize() >= LogBox::SmallestDumpPointSize);
         fixture.log.append(dumpOf(QByteArray(40, '\x7e'), prefixed));
         fixture.log.flush();
         const int first = prefixed ? 1 : 0;
@@ -195,6 +199,13 @@ private slots:
         // Emptied, the log is as wide as the box again.
         fixture.log.clear();
         QTRY_COMPARE(fixture.box.horizontalScrollBar()->maximum(), 0);
+    }
+
+    void dumpStaysLegibleInANarrowBox()
+    {
+        Fixture fixture;
+        fixture.box.fitDumpLines(100);
+        QCOMPARE(fixture.box.dumpPointSize(), LogBox::SmallestDumpPointSize);
     }
 
     void marksMoveWithTheirText_data()
