@@ -8,6 +8,7 @@
 #include "ui/featuremenu.h"
 #include "ui/logbox.h"
 #include "ui/pastecap.h"
+#include "ui/narrowplaces.h"
 #include "ui/hexreadstop.h"
 #include "core/payloadtext.h"
 #include "core/peerentry.h"
@@ -124,9 +125,6 @@ Box *makeTextBox(QWidget *parent)
 const QString FocusFrames = QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QListView:focus"
                                            " { border: 2px solid palette(highlight); }");
 
-// An edit box narrowed to fit a small screen keeps at least this width.
-constexpr int NarrowestEdit = 60;
-
 // Aligned children of a group box fill what its frame and caption leave free;
 // the style decides how much that is.
 void setGroupMargins(QLayout *layout)
@@ -212,6 +210,13 @@ MainWindow::MainWindow(QWidget *parent)
     new PortTip(m_localPortEdit, m_features.boundEndpoint);
     new HexReadStop(m_sendBox, m_hexSendBox, m_features.payloadEncoder, m_features.statistics,
                     this);
+
+    m_narrowPlaces = std::make_unique<NarrowPlaces>(NarrowPlaces::Controls{
+        .firstColumnEdits = {m_peerAddressEdit, m_peerPortEdit},
+        .secondColumnCaptions = {m_localAddressCaption, m_localPortCaption},
+        .secondColumnEdits = {m_localAddressEdit, m_localPortEdit},
+        .afterColumns = {m_startButton, m_stopButton},
+        .atRightEdge = {{m_quitButton, m_creditLabel}, {m_clearPeersButton, m_hexDisplayBox}}});
 
     nameControls();
     retranslate();
@@ -425,46 +430,8 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
-    placeFixedControls(std::max(0, DesignedWidth - event->size().width()));
+    m_narrowPlaces->place(std::max(0, DesignedWidth - event->size().width()));
     QWidget::resizeEvent(event);
-}
-
-// In a window narrower than laid out (a small screen at a high scale), the
-// controls at fixed places that would pass its right edge move left: the
-// four edit boxes give up width, the second column and 启动, 停止 follow,
-// 退出 keeps its distance from the right edge and the peer list's 清空 stays
-// under the list, as far as each can without covering its neighbour.
-void MainWindow::placeFixedControls(int shortfall)
-{
-    if (m_designedPlaces.isEmpty()) {
-        for (QWidget *control : std::initializer_list<QWidget *>{
-                 m_peerAddressEdit, m_peerPortEdit, m_localAddressCaption, m_localPortCaption,
-                 m_localAddressEdit, m_localPortEdit, m_startButton, m_stopButton, m_quitButton,
-                 m_clearPeersButton})
-            m_designedPlaces.insert(control, control->geometry());
-    }
-    const int editWidth = m_designedPlaces.value(m_peerAddressEdit).width();
-    const int narrowing = std::min((shortfall + 1) / 2, editWidth - NarrowestEdit);
-    const auto place = [this](QWidget *control, int left, int narrower) {
-        const QRect designed = m_designedPlaces.value(control);
-        control->setGeometry(designed.x() - left, designed.y(), designed.width() - narrower,
-                             designed.height());
-    };
-    for (QWidget *edit : {m_peerAddressEdit, m_peerPortEdit})
-        place(edit, 0, narrowing);
-    for (QWidget *caption : {m_localAddressCaption, m_localPortCaption})
-        place(caption, narrowing, 0);
-    for (QWidget *edit : {m_localAddressEdit, m_localPortEdit})
-        place(edit, narrowing, narrowing);
-    for (QWidget *button : {m_startButton, m_stopButton})
-        place(button, 2 * narrowing, 0);
-    const auto followRightEdge = [&](QWidget *control, const QWidget *leftNeighbour) {
-        const int room =
-            m_designedPlaces.value(control).x() - leftNeighbour->geometry().right() - 1;
-        place(control, std::min(shortfall, room), 0);
-    };
-    followRightEdge(m_quitButton, m_creditLabel);
-    followRightEdge(m_clearPeersButton, m_hexDisplayBox);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

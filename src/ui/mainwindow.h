@@ -10,13 +10,12 @@
 
 #include "net/ipwatch.h"
 
-#include <QHash>
-#include <QRect>
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
 
+class NarrowPlaces;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -91,7 +90,6 @@ private:
     void setUpTabOrder();
     void connectHandlers();
     void offerMenus();
-    void placeFixedControls(int shortfall);
 
     void askLocalAddress();
     void start();
@@ -145,5 +143,5 @@ private:
     ReceiveView *m_received = nullptr;
     bool m_localAddressAsked = false;
     bool m_placedOnScreen = false;
-    QHash<QWidget *, QRect> m_designedPlaces;
+    std::unique_ptr<NarrowPlaces> m_narrowPlaces;
 };
