@@ -46,11 +46,27 @@ private slots:
         QTest::addColumn<QByteArray>("member");
         QTest::addColumn<bool>("anyThread");
         QTest::newRow("handOverFd") << QByteArray("handOverFd") << true;
-        for (const char *member :
-             {"DefaultPort", "setDefaultPort", "Active", "setActive", "Bindings", "boundPort",
-              "receiveBufferSize", "requestedReceiveBuffer", "setRequestedReceiveBuffer",
-              "setOnUDPRead", "send", "setHostLookup", "counters", "resetCounters",
-              "runPendingHandOver", "destructor"})
+        for (const char *member : {"DefaultPort",
+                                   "setDefaultPort",
+                                   "Active",
+                                   "setActive",
+                                   "Bindings",
+                                   "boundPort",
+                                   "receiveBufferSize",
+                                   "requestedReceiveBuffer",
+                                   "setRequestedReceiveBuffer",
+                                   "setOnUDPRead",
+                                   "send",
+                                   "setHostLookup",
+                                   "counters",
+                                   "resetCounters",
+                                   "runPendingHandOver",
+                                   "startLoad",
+                                   "stopLoad",
+                                   "loadProgress",
+                                   "setCopyingLoad",
+                                   "takeLoadCopies",
+                                   "destructor"})
             QTest::newRow(member) << QByteArray(member) << false;
     }
 
