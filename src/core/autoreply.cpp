@@ -54,7 +54,12 @@ void AutoReply::start(const ReplyRules &rules)
 
 void AutoReply::startFromFile(const QString &path)
 {
-    start(readReplyRulesFile(path));
+    const ReplyRules rules = readReplyRulesFile(path);
+    try {
+        start(rules);
+    } catch (const std::invalid_argument &refused) {
+        throw refusalInFile(path, refused);
+    }
 }
 
 void AutoReply::saveRules(const QString &path) const

@@ -265,6 +265,8 @@ private slots:
         QTest::newRow("nested value") << rulesFile(R"([{"match": "any", "reply": "echo", "data": {"a": 1}}])") << "nested deeper";
         QTest::newRow("huge file") << rulesFile(R"([{"match": "any", "reply": "text", "data": ")" + QByteArray(ReplyRules::LargestFile, 'x') + R"("}])") << "larger than";
         QTest::newRow("too many rules") << rulesFile(manyRules) << "more than 1000 rules";
+        QTest::newRow("data longer than a datagram") << rulesFile("[{\"match\": \"any\", \"reply\": \"text\", \"data\": \"" + QString(ReplyRules::LongestText, QChar(0x4E2D)).toUtf8() + "\"}]") << "rule 1: data is 196521 bytes";
+        QTest::newRow("pattern longer than a datagram") << rulesFile("[{\"match\": \"equals\", \"pattern\": \"" + QByteArray(ReplyRules::LongestText - 1, 'a') + "\u00e9\", \"reply\": \"echo\"}]") << "rule 1: pattern is 65508 bytes";
         // clang-format on
     }
 
