@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +53,7 @@ private slots:
     void readerThatLeavesEndsTheCapture();
     void pipeWithoutReaderWaitsForIt();
     void tooMuchForNoReaderEndsTheCapture();
+    void captureHoldsEveryDatagramCounted();
     void sendsAFileInChunks_data();
     void sendsAFileInChunks();
     void fileThatShrinksEndsTheRun();
@@ -179,6 +182,29 @@ struct NamedPipe
     bool made = false;
     net::FileDescriptor reader;
 };
+
+// The number of records in a pcap file's bytes; -1 when they end inside one.
+int pcapRecords(const QByteArray &file)
+{
+    constexpr int RecordHeader = 16;
+    int records = 0;
+    qsizetype at = PcapFileHeader;
+    while (at + RecordHeader <= file.size()) {
+        quint32 captured = 0;
+        std::memcpy(&captured, file.constData() + at + 8, sizeof captured);
+        at += RecordHeader + qsizetype(captured);
+        ++records;
+    }
+    return at == file.size() ? records : -1;
+}
+
+// The count named in the exit line ("received=N ..."); -1 without one.
+qint64 exitLineCount(const QString &errors, const QString &name)
+{
+    const QRegularExpressionMatch found =
+        QRegularExpression(QStringLiteral("\\b%1=(\\d+)").arg(name)).match(errors);
+    return found.hasMatch() ? found.captured(1).toLongLong() : -1;
+}
 
 } // namespace
 
@@ -677,6 +703,36 @@ void TestWindowlessRun::tooMuchForNoReaderEndsTheCapture()
     QCOMPARE(run.err(),
              QStringLiteral("tamseludp: capture: the reader is too slow: more than 16 "
                             "MiB waiting\n"));
+}
+
+// Standard output is not read, so the run is held in a line while the
+// listener fills every hand-over it may queue; a signal then ends it. The
+// datagrams handed over as the endpoint closes are counted: the capture holds
+// them too.
+void TestWindowlessRun::captureHoldsEveryDatagramCounted()
+{
+    QTemporaryDir directory;
+    const QString capture = directory.filePath(QStringLiteral("flood.pcap"));
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run(
+        {"-n", "-l", QString::number(port), "--capture", capture, "-w", "60000", "--statistics"});
+    QVERIFY(waitUntilBound(port));
+    const std::string payload(200, 'x');
+    for (int i = 0; i < 2000; ++i)
+        QVERIFY(peer.sendTo(port, payload));
+    // Without an event loop here, nothing reads the run's standard output.
+    std::this_thread::sleep_for(1s);
+    ::kill(pid_t(run.process().processId()), SIGTERM);
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QString errors = run.err();
+    const qint64 received = exitLineCount(errors, QStringLiteral("received"));
+    QVERIFY2(received > 256, qPrintable(errors));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(pcapRecords(file.readAll()), received);
+    QVERIFY(exitLineCount(errors, QStringLiteral("shown")) <= received);
 }
 
 void TestWindowlessRun::sendsAFileInChunks_data()
