@@ -705,34 +705,33 @@ void TestWindowlessRun::tooMuchForNoReaderEndsTheCapture()
                             "MiB waiting\n"));
 }
 
-// Standard output is not read, so the run is held in a line while the
-// listener fills every hand-over it may queue; a signal then ends it. The
-// datagrams handed over as the endpoint closes are counted: the capture holds
-// them too.
+// Standard output is not read for a while, so the run falls behind: the
+// listener has batches waiting beyond those being shown when --expect is
+// met. They are handed over as the endpoint closes, and counted as received:
+// the capture holds them too.
 void TestWindowlessRun::captureHoldsEveryDatagramCounted()
 {
     QTemporaryDir directory;
     const QString capture = directory.filePath(QStringLiteral("flood.pcap"));
     LoopbackPeer peer;
     const std::uint16_t port = freePort();
-    Run run(
-        {"-n", "-l", QString::number(port), "--capture", capture, "-w", "60000", "--statistics"});
+    Run run({"-n", "-l", QString::number(port), "--capture", capture, "--expect", "1000", "-w",
+             "60000", "--statistics"});
     QVERIFY(waitUntilBound(port));
     const std::string payload(200, 'x');
     for (int i = 0; i < 2000; ++i)
         QVERIFY(peer.sendTo(port, payload));
     // Without an event loop here, nothing reads the run's standard output.
     std::this_thread::sleep_for(1s);
-    ::kill(pid_t(run.process().processId()), SIGTERM);
     QVERIFY(run.finished());
     QCOMPARE(run.process().exitCode(), 0);
+    QCOMPARE(run.out().count(u'\n'), 1000);
     const QString errors = run.err();
     const qint64 received = exitLineCount(errors, QStringLiteral("received"));
-    QVERIFY2(received > 256, qPrintable(errors));
+    QVERIFY2(received > 1000, qPrintable(errors));
     QFile file(capture);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(pcapRecords(file.readAll()), received);
-    QVERIFY(exitLineCount(errors, QStringLiteral("shown")) <= received);
 }
 
 void TestWindowlessRun::sendsAFileInChunks_data()
