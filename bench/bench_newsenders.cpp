@@ -130,6 +130,18 @@ Clock::duration newcomer(std::uint16_t port, long number)
     return took;
 }
 
+// The system's load average over the last minute, as /proc/loadavg tells it.
+double loadAverage()
+{
+    double load = -1;
+    if (std::FILE *file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(file);
+    }
+    return load;
+}
+
 double milliseconds(Clock::duration span)
 {
     return std::chrono::duration<double, std::milli>(span).count();
@@ -196,6 +208,8 @@ int main(int argc, char **argv)
                 waits.size(), static_cast<long long>(AnswerGoal.count()),
                 waits.size() - std::size_t(missed), milliseconds(sorted[sorted.size() / 2]),
                 milliseconds(sorted.back()));
+    std::printf("load average %.2f on %u processors\n", loadAverage(),
+                std::thread::hardware_concurrency());
     if (missed > 0) {
         std::printf("MISSED: %ld newcomer(s) waited longer than %lld ms (%s)\n", missed,
                     static_cast<long long>(AnswerGoal.count()),
