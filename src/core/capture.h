@@ -27,8 +27,9 @@ struct ReceivedDatagram;
 // Writes every datagram the endpoint receives or sends to a pcap file, in
 // the order handled, from start() until stop(), the endpoint's closing or a
 // failed write. The program's closing ends it with the endpoint's, so that
-// the datagrams handed over while the endpoint closes are written too. A sent one's source is the endpoint's port at the address
-// the system sends from to its destination (asked once per destination).
+// the datagrams handed over while the endpoint closes are written too. A
+// sent one's source is the endpoint's port at the address the system sends
+// from to its destination (asked once per destination).
 // Records reach the file at least once a second. A FIFO's reader is waited
 // for, and a slow one caught up with, from the event loop: nothing waits for
 // it but the closing (see net::CaptureFile). A failed write (a reader gone,

@@ -12,8 +12,10 @@ constexpr qint64 OneSecondMs = 1000;
 bool SenderRateLimit::admit(const std::string &sender, qint64 nowMs)
 {
     Second &second = seenNow(sender, nowMs);
-    if (nowMs - second.startMs >= OneSecondMs)
-        second = {std::move(second.sender), nowMs, 0};
+    if (nowMs - second.startMs >= OneSecondMs) {
+        second.startMs = nowMs;
+        second.count = 0;
+    }
     if (second.count >= m_perSecond)
         return false;
     ++second.count;

@@ -284,22 +284,27 @@ private slots:
         QTest::addColumn<bool>("fromPortZero");
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<bool>("replyTried");
+        QTest::addColumn<bool>("dualStack");
         // clang-format off
-        QTest::newRow("own address") << far << QStringLiteral("10.200.0.1") << false << false << true;
-        QTest::newRow("subnet broadcast") << far << QStringLiteral("10.200.0.255") << false << false << false;
-        QTest::newRow("subnet broadcast allowed") << far << QStringLiteral("10.200.0.255") << false << true << true;
-        QTest::newRow("own address without brd") << far << QStringLiteral("10.77.0.1") << false << false << true;
-        QTest::newRow("subnet broadcast without brd") << far << QStringLiteral("10.77.0.255") << false << false << false;
-        QTest::newRow("subnet broadcast without brd allowed") << far << QStringLiteral("10.77.0.255") << false << true << true;
-        QTest::newRow("limited broadcast") << far << QStringLiteral("255.255.255.255") << false << false << false;
-        QTest::newRow("limited broadcast allowed") << far << QStringLiteral("255.255.255.255") << false << true << true;
-        QTest::newRow("loopback") << near << QStringLiteral("127.0.0.1") << false << false << true;
-        QTest::newRow("loopback broadcast") << near << QStringLiteral("127.255.255.255") << false << false << false;
-        QTest::newRow("loopback broadcast allowed") << near << QStringLiteral("127.255.255.255") << false << true << true;
-        QTest::newRow("group") << far << QStringLiteral("239.200.0.9") << false << false << false;
-        QTest::newRow("group allowed") << far << QStringLiteral("239.200.0.9") << false << true << true;
-        QTest::newRow("port 0") << far << QStringLiteral("10.200.0.1") << true << false << false;
-        QTest::newRow("port 0 allowed") << far << QStringLiteral("10.200.0.1") << true << true << true;
+        QTest::newRow("own address") << far << QStringLiteral("10.200.0.1") << false << false << true << false;
+        QTest::newRow("subnet broadcast") << far << QStringLiteral("10.200.0.255") << false << false << false << false;
+        QTest::newRow("subnet broadcast allowed") << far << QStringLiteral("10.200.0.255") << false << true << true << false;
+        QTest::newRow("own address without brd") << far << QStringLiteral("10.77.0.1") << false << false << true << false;
+        QTest::newRow("subnet broadcast without brd") << far << QStringLiteral("10.77.0.255") << false << false << false << false;
+        QTest::newRow("subnet broadcast without brd allowed") << far << QStringLiteral("10.77.0.255") << false << true << true << false;
+        QTest::newRow("limited broadcast") << far << QStringLiteral("255.255.255.255") << false << false << false << false;
+        QTest::newRow("limited broadcast allowed") << far << QStringLiteral("255.255.255.255") << false << true << true << false;
+        QTest::newRow("loopback") << near << QStringLiteral("127.0.0.1") << false << false << true << false;
+        QTest::newRow("loopback broadcast") << near << QStringLiteral("127.255.255.255") << false << false << false << false;
+        QTest::newRow("loopback broadcast allowed") << near << QStringLiteral("127.255.255.255") << false << true << true << false;
+        QTest::newRow("group") << far << QStringLiteral("239.200.0.9") << false << false << false << false;
+        QTest::newRow("group allowed") << far << QStringLiteral("239.200.0.9") << false << true << true << false;
+        QTest::newRow("port 0") << far << QStringLiteral("10.200.0.1") << true << false << false << false;
+        QTest::newRow("port 0 allowed") << far << QStringLiteral("10.200.0.1") << true << true << true << false;
+        QTest::newRow("dual-stack: own address without brd") << far << QStringLiteral("10.77.0.1") << false << false << true << true;
+        QTest::newRow("dual-stack: subnet broadcast without brd") << far << QStringLiteral("10.77.0.255") << false << false << false << true;
+        QTest::newRow("dual-stack: loopback broadcast") << near << QStringLiteral("127.255.255.255") << false << false << false << true;
+        QTest::newRow("dual-stack: group") << far << QStringLiteral("239.200.0.9") << false << false << false << true;
         // clang-format on
     }
     void autoReplyAnswersOnlyWhatItMay()
@@ -309,11 +314,13 @@ private slots:
         QFETCH(bool, fromPortZero);
         QFETCH(bool, allowed);
         QFETCH(bool, replyTried);
+        QFETCH(bool, dualStack);
         const std::uint16_t port = Port + 10;
         StayIn inNear(near);
         NearEndpoint endpoint;
         PayloadEncoder encoder;
         AutoReply replies(endpoint.endpoint, encoder);
+        endpoint.options.setIpv6(dualStack);
         endpoint.options.join(QStringLiteral("239.200.0.9@vnear"));
         endpoint.endpoint.setDefaultPort(port);
         endpoint.open();
