@@ -210,6 +210,13 @@ int main(int argc, char **argv)
                 milliseconds(sorted.back()));
     std::printf("load average %.2f on %u processors\n", loadAverage(),
                 std::thread::hardware_concurrency());
+    // Every datagram received was answered: the limit turned no one away.
+    if (counters.sent < counters.received)
+        std::printf("the limit turned %llu datagram(s) away\n",
+                    static_cast<unsigned long long>(counters.received - counters.sent));
+    if (counters.droppedQueue > 0)
+        std::printf("the endpoint fell behind the flood (the system dropped what its queue "
+                    "could not hold): the machine is too busy for the goal to tell\n");
     if (missed > 0) {
         std::printf("MISSED: %ld newcomer(s) waited longer than %lld ms (%s)\n", missed,
                     static_cast<long long>(AnswerGoal.count()),
