@@ -9,6 +9,7 @@
 #include "core/quotedtext.h"
 #include "core/readtoend.h"
 #include "core/repeattimer.h"
+#include "core/replymatcher.h"
 #include "core/replyrules.h"
 #include "core/pacedload.h"
 #include "core/sendfile.h"
@@ -358,6 +359,17 @@ std::optional<CommandLine> readBulkSend(const QCommandLineParser &parser, StartO
     return std::nullopt;
 }
 
+// Texts in the rules that the encoding cannot carry, or not in one datagram,
+// are refused as the file's.
+void checkReplyRulesIn(const ReplyRules &rules, const QString &encodingName, const QString &path)
+{
+    try {
+        checkReplyRules(rules, TextEncoding::named(encodingName).value_or(TextEncoding()));
+    } catch (const std::invalid_argument &refused) {
+        throw refusalInFile(path, refused);
+    }
+}
+
 // The rules file is read here, so that one that cannot be used is refused
 // before the program starts.
 std::optional<CommandLine> readReplyOptions(const QCommandLineParser &parser, StartOptions &options)
@@ -367,9 +379,10 @@ std::optional<CommandLine> readReplyOptions(const QCommandLineParser &parser, St
     if (parser.isSet(name::echo))
         options.replyRules = ReplyRules::echo();
     if (parser.isSet(name::replyRules)) {
+        const QString path = parser.value(name::replyRules);
         try {
-            options.replyRules =
-                readReplyRulesFile(parser.value(name::replyRules), terminationFd());
+            options.replyRules = readReplyRulesFile(path, terminationFd());
+            checkReplyRulesIn(*options.replyRules, options.encoding, path);
         } catch (const ReadStopped &) {
             return CommandLine{CommandLine::Outcome::Stopped, options, {}};
         } catch (const std::exception &refused) {

@@ -54,7 +54,12 @@ void AutoReply::start(const ReplyRules &rules)
 
 void AutoReply::startFromFile(const QString &path)
 {
-    start(readReplyRulesFile(path));
+    const ReplyRules rules = readReplyRulesFile(path);
+    try {
+        start(rules);
+    } catch (const std::invalid_argument &refused) {
+        throw refusalInFile(path, refused);
+    }
 }
 
 void AutoReply::saveRules(const QString &path) const
@@ -101,13 +106,13 @@ bool AutoReply::mayAnswer(const net::ReceivedDatagram &datagram)
         return false;
     if (datagram.sender.port() == 0 && !m_rules.answerPortZero)
         return false;
+    if (datagram.toBroadcastOrMulticast && !m_rules.answerBroadcastMulticast)
+        return false;
     const qint64 now = m_clock();
     if (!m_localFixed && (m_localReadAtMs < 0 || now - m_localReadAtMs >= LocalAddressesKeptMs)) {
         m_local.refresh();
         m_localReadAtMs = now;
     }
-    if (m_local.isGroup(datagram.destination) && !m_rules.answerBroadcastMulticast)
-        return false;
     if (datagram.sender.port() == m_endpoint.boundPort() && m_local.isOwn(datagram.sender))
         return false;
     return m_rate.admit(datagram.sender.ipText(), now);

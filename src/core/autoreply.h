@@ -30,10 +30,10 @@ struct ReceivedDatagram;
 // reply the system refuses is counted and otherwise let go.
 //
 // Nothing answers an empty or cut-short datagram, the endpoint itself, a
-// sender at port 0 or a datagram sent to a group or broadcast address
-// (unless the rules allow these two), nor a sender past its rate. Replies
-// that wait out a delay are at most MostPending; the endpoint's closing
-// drops them.
+// sender at port 0 or a datagram the system tells was sent to a broadcast or
+// multicast address (unless the rules allow these two), nor a sender past
+// its rate. Replies that wait out a delay are at most MostPending; the
+// endpoint's closing drops them.
 class AutoReply : public QObject, public Feature
 {
     Q_OBJECT

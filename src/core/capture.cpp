@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -37,7 +38,10 @@ Capture::Capture(UdpEndpoint &endpoint, FailureRule &failures, QObject *parent)
     connect(&endpoint, &UdpEndpoint::sent, this, &Capture::writeSent);
     connect(&endpoint, &UdpEndpoint::sentByLoad, this, &Capture::writeLoad);
     endpoint.watchLoadSends([this] { return active(); });
-    connect(&endpoint, &UdpEndpoint::closed, this, &Capture::stop);
+    connect(&endpoint, &UdpEndpoint::closed, this, [this] {
+        stop();
+        reportFailure();
+    });
 }
 
 void Capture::start(const QString &path)
@@ -57,6 +61,12 @@ void Capture::start(std::unique_ptr<net::CaptureFile> file, const QString &path)
 void Capture::startInFile(const QString &path)
 {
     start(regularFileAt(path));
+}
+
+void Capture::close()
+{
+    if (!m_endpoint.Active())
+        stop();
 }
 
 void Capture::stop()
@@ -157,9 +167,16 @@ void Capture::fail()
     const QString cause =
         QStringLiteral("capture: %1").arg(QString::fromStdString(m_file->errorText()));
     stop();
+    m_unreported = cause;
     // A box opened inside a hand-over would hold up the listener.
-    QMetaObject::invokeMethod(
-        this, [this, cause] { m_failures.report(cause); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &Capture::reportFailure, Qt::QueuedConnection);
+}
+
+void Capture::reportFailure()
+{
+    if (m_unreported.isEmpty())
+        return;
+    m_failures.report(std::exchange(m_unreported, QString()));
 }
 
 QString Capture::progressNote() const

@@ -27,16 +27,19 @@ struct ReceivedDatagram;
 
 // Writes every datagram the endpoint receives or sends to a pcap file, in
 // the order handled, from start() until stop(), the endpoint's closing or a
-// failed write. A sent one's source is the endpoint's port at the address
-// the system sends from to its destination (asked once per destination).
-// A load's datagrams are written as the endpoint hands their copies over, up
-// to what the load keeps between two hand-overs (net::LoadSender::MostCopies):
-// the load never waits for the capture.
+// failed write. The program's closing ends it with the endpoint's, so that
+// the datagrams handed over while the endpoint closes are written too. A
+// sent one's source is the endpoint's port at the address the system sends
+// from to its destination (asked once per destination). A load's datagrams
+// are written as the endpoint hands their copies over, up to what the load
+// keeps between two hand-overs (net::LoadSender::MostCopies): the load never
+// waits for the capture.
 // Records reach the file at least once a second. A FIFO's reader is waited
 // for, and a slow one caught up with, from the event loop: nothing waits for
 // it but the closing (see net::CaptureFile). A failed write (a reader gone,
 // too much waiting for one) ends the capture and is reported once, from the
-// event loop; receiving goes on.
+// event loop, or at the endpoint's closing when that comes first; receiving
+// goes on.
 class Capture : public QObject, public Feature
 {
     Q_OBJECT
@@ -56,7 +59,7 @@ public:
     bool active() const { return m_file != nullptr; }
 
     QList<MenuEntry> menuEntries(MenuHost host) override;
-    void close() override { stop(); }
+    void close() override;
     // "捕获 name" while a capture runs.
     QString progressNote() const override;
 
@@ -69,12 +72,14 @@ private:
     void pump();
     void watch();
     void fail();
+    void reportFailure();
 
     UdpEndpoint &m_endpoint;
     FailureRule &m_failures;
     std::map<std::string, net::SocketAddress> m_sources; // by destination address
     std::unique_ptr<net::CaptureFile> m_file;
     QString m_fileName;
+    QString m_unreported; // the cause of a failure not yet reported
     QTimer m_flush;
     QTimer m_awaitReader;
     std::unique_ptr<QSocketNotifier> m_room; // on m_file's descriptor

@@ -10,14 +10,26 @@
 
 namespace {
 
-QByteArray encodedText(const QString &text, const PayloadEncoder &encoder, qsizetype rule)
+// what names the text ("pattern", "data"); one longer than a datagram can
+// carry would never match or never go.
+QByteArray encodedText(const QString &text, const PayloadEncoder &encoder, qsizetype rule,
+                       const char *what)
 {
+    const std::string where = QStringLiteral("rule %1: ").arg(rule + 1).toStdString();
+    QByteArray bytes;
     try {
-        return encoder.encode(text, PayloadForm::Text);
+        bytes = encoder.encode(text, PayloadForm::Text);
     } catch (const std::exception &error) {
-        throw std::invalid_argument(QStringLiteral("rule %1: ").arg(rule + 1).toStdString()
-                                    + error.what());
+        throw std::invalid_argument(where + error.what());
     }
+    if (bytes.size() > ReplyRules::LongestText)
+        throw std::invalid_argument(where + what
+                                    + QStringLiteral(" is %1 bytes in the text encoding, more "
+                                                     "than a datagram carries (%2)")
+                                          .arg(bytes.size())
+                                          .arg(ReplyRules::LongestText)
+                                          .toStdString());
+    return bytes;
 }
 
 } // namespace
@@ -35,7 +47,7 @@ ReplyMatcher::ReplyMatcher(const ReplyRules &rules, const PayloadEncoder &encode
         switch (rule.match) {
         case ReplyRule::Match::Equals:
         case ReplyRule::Match::Contains:
-            ready.pattern = encodedText(rule.pattern, encoder, i);
+            ready.pattern = encodedText(rule.pattern, encoder, i, "pattern");
             break;
         case ReplyRule::Match::HexPrefix:
             ready.pattern = wholeHexPairs(rule.pattern, HexSeparators::WhiteSpace).value();
@@ -47,7 +59,7 @@ ReplyMatcher::ReplyMatcher(const ReplyRules &rules, const PayloadEncoder &encode
         case ReplyRule::Match::Any: break;
         }
         if (rule.reply == ReplyRule::Reply::Text)
-            ready.data = encodedText(rule.data, encoder, i);
+            ready.data = encodedText(rule.data, encoder, i, "data");
         else if (rule.reply == ReplyRule::Reply::Hex)
             ready.data = wholeHexPairs(rule.data, HexSeparators::WhiteSpace).value();
         m_rules.append(std::move(ready));
@@ -82,4 +94,13 @@ bool ReplyMatcher::matches(const Rule &rule, QByteArrayView payload) const
             .hasMatch();
     }
     return false;
+}
+
+void checkReplyRules(const ReplyRules &rules, const TextEncoding &encoding)
+{
+    PayloadEncoder encoder;
+    encoder.setRule([&encoding](const QString &text, PayloadForm form) {
+        return sendPayload(text, form, encoding);
+    });
+    ReplyMatcher(rules, encoder);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class PayloadEncoder;
+class TextEncoding;
 
 // The reply rules made ready to match: texts as bytes in the chosen encoding,
 // hex as bytes, regular expressions compiled under the program's limits.
@@ -54,3 +55,7 @@ private:
 
     QList<Rule> m_rules;
 };
+
+// Throws as ReplyMatcher does for rules that cannot be used with texts in
+// encoding.
+void checkReplyRules(const ReplyRules &rules, const TextEncoding &encoding);

@@ -299,9 +299,14 @@ ReplyRules readReplyRulesFile(const QString &path, int stopFd)
     try {
         return replyRulesFromJson(read.bytes);
     } catch (const std::invalid_argument &refused) {
-        throw std::invalid_argument((quotedText(path) + QStringLiteral(": ")).toStdString()
-                                    + refused.what());
+        throw refusalInFile(path, refused);
     }
+}
+
+std::invalid_argument refusalInFile(const QString &path, const std::exception &refused)
+{
+    return std::invalid_argument((quotedText(path) + QStringLiteral(": ")).toStdString()
+                                 + refused.what());
 }
 
 void writeReplyRulesFile(const QString &path, const ReplyRules &rules)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 // One automatic reply: what a datagram must be like, and what goes back.
 struct ReplyRule
@@ -31,7 +32,9 @@ struct ReplyRules
     static constexpr int LongestDelayMs = 60000;
     static constexpr int MostPerSecond = 100000;
     static constexpr int MostRules = 1000;
-    static constexpr int LongestText = 65507; // a pattern's or a reply's characters
+    // A pattern's or a reply's bytes in the text encoding (see ReplyMatcher),
+    // and so its characters.
+    static constexpr int LongestText = 65507;
     static constexpr int LongestRegex = 1000;
     static constexpr qint64 LargestFile = 1 << 20;
 
@@ -60,4 +63,6 @@ QByteArray replyRulesJson(const ReplyRules &rules);
 // read waits for a FIFO's writer until stopFd is readable, then throws
 // ReadStopped (see readFileToEnd).
 ReplyRules readReplyRulesFile(const QString &path, int stopFd = -1);
+// What refused, as the refusal of the rules in the file at path.
+std::invalid_argument refusalInFile(const QString &path, const std::exception &refused);
 void writeReplyRulesFile(const QString &path, const ReplyRules &rules);

@@ -3,8 +3,6 @@
 
 #include "core/senderratelimit.h"
 
-#include <iterator>
-
 namespace {
 
 constexpr qint64 OneSecondMs = 1000;
@@ -13,29 +11,30 @@ constexpr qint64 OneSecondMs = 1000;
 
 bool SenderRateLimit::admit(const std::string &sender, qint64 nowMs)
 {
-    auto found = m_seconds.find(sender);
-    if (found == m_seconds.end()) {
-        if (m_seconds.size() >= MostSenders)
-            forgetPastSeconds(nowMs);
-        if (m_seconds.size() >= MostSenders)
-            return false;
-        found = m_seconds.emplace(sender, Second{nowMs, 0}).first;
+    Second &second = seenNow(sender, nowMs);
+    if (nowMs - second.startMs >= OneSecondMs) {
+        second.startMs = nowMs;
+        second.count = 0;
     }
-    Second &second = found->second;
-    if (nowMs - second.startMs >= OneSecondMs)
-        second = {nowMs, 0};
     if (second.count >= m_perSecond)
         return false;
     ++second.count;
     return true;
 }
 
-void SenderRateLimit::forgetPastSeconds(qint64 nowMs)
+// The sender's count, moved to the front; a new one in the place of the one
+// seen longest ago when all places are taken.
+SenderRateLimit::Second &SenderRateLimit::seenNow(const std::string &sender, qint64 nowMs)
 {
-    for (auto each = m_seconds.begin(); each != m_seconds.end();) {
-        if (nowMs - each->second.startMs >= OneSecondMs)
-            each = m_seconds.erase(each);
-        else
-            ++each;
+    if (const auto found = m_places.find(sender); found != m_places.end()) {
+        m_bySeen.splice(m_bySeen.begin(), m_bySeen, found->second);
+        return m_bySeen.front();
     }
+    if (m_places.size() >= MostSenders) {
+        m_places.erase(m_bySeen.back().sender);
+        m_bySeen.pop_back();
+    }
+    m_bySeen.push_front(Second{sender, nowMs, 0});
+    m_places.emplace(sender, m_bySeen.begin());
+    return m_bySeen.front();
 }

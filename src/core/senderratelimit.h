@@ -5,13 +5,14 @@
 
 #include <QtGlobal>
 
+#include <list>
 #include <string>
 #include <unordered_map>
 
 // At most so many a second from each sender: each sender's count starts
-// afresh a second after its first in the current second. It keeps at most
-// MostSenders senders; while that many have counts of the current second, a
-// new sender is refused.
+// afresh a second after its first in the current second. It keeps the
+// MostSenders senders seen last; a new sender takes the place of the one seen
+// longest ago, so that no crowd of new senders can keep another one out.
 class SenderRateLimit
 {
 public:
@@ -21,6 +22,11 @@ public:
         : m_perSecond(perSecond)
     {
     }
+    // The senders' places point into the list, which a move keeps.
+    SenderRateLimit(const SenderRateLimit &) = delete;
+    SenderRateLimit &operator=(const SenderRateLimit &) = delete;
+    SenderRateLimit(SenderRateLimit &&) = default;
+    SenderRateLimit &operator=(SenderRateLimit &&) = default;
 
     // Whether one more from sender may pass at nowMs, on a steady clock;
     // counts it when it may.
@@ -29,12 +35,15 @@ public:
 private:
     struct Second
     {
+        std::string sender;
         qint64 startMs = 0;
         int count = 0;
     };
+    using Seen = std::list<Second>; // the one seen last first
 
-    void forgetPastSeconds(qint64 nowMs);
+    Second &seenNow(const std::string &sender, qint64 nowMs);
 
     int m_perSecond;
-    std::unordered_map<std::string, Second> m_seconds;
+    Seen m_bySeen;
+    std::unordered_map<std::string, Seen::iterator> m_places;
 };

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include <ifaddrs.h>
-#include <net/if.h>
 
 namespace net {
 
@@ -30,22 +29,6 @@ bool isLoopback(const SocketAddress &address)
         return false;
     const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(address.sockaddrData());
     return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
-}
-
-bool isMulticast(const SocketAddress &address)
-{
-    if (const std::optional<Ipv4Address> v4 = address.ipv4())
-        return (v4->octets[0] & 0xf0) == 0xe0;
-    if (address.family() != AF_INET6)
-        return false;
-    const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(address.sockaddrData());
-    return IN6_IS_ADDR_MULTICAST(&v6->sin6_addr);
-}
-
-bool isLimitedBroadcast(const SocketAddress &address)
-{
-    const std::optional<Ipv4Address> v4 = address.ipv4();
-    return v4 && *v4 == Ipv4Address{{255, 255, 255, 255}};
 }
 
 bool anyIsSameHost(const std::vector<SocketAddress> &known, const SocketAddress &address)
@@ -75,20 +58,13 @@ void LocalAddresses::refresh()
     if (::getifaddrs(&list) != 0)
         return;
     std::vector<SocketAddress> own;
-    std::vector<SocketAddress> broadcasts;
     for (const ifaddrs *each = list; each != nullptr; each = each->ifa_next) {
         const SocketAddress address = withoutPort(each->ifa_addr);
-        if (!address.hasAddress())
-            continue;
-        own.push_back(address);
-        if ((each->ifa_flags & IFF_BROADCAST) != 0 && address.isIpv4()) {
-            const SocketAddress broadcast = withoutPort(each->ifa_broadaddr);
-            if (broadcast.hasAddress())
-                broadcasts.push_back(broadcast);
-        }
+        if (address.hasAddress())
+            own.push_back(address);
     }
     ::freeifaddrs(list);
-    setKnown(std::move(own), std::move(broadcasts));
+    setKnown(std::move(own));
 }
 
 bool LocalAddresses::isOwn(const SocketAddress &address) const
@@ -96,16 +72,9 @@ bool LocalAddresses::isOwn(const SocketAddress &address) const
     return isLoopback(address) || anyIsSameHost(m_own, address);
 }
 
-bool LocalAddresses::isGroup(const SocketAddress &address) const
-{
-    return isMulticast(address) || isLimitedBroadcast(address)
-        || anyIsSameHost(m_broadcasts, address);
-}
-
-void LocalAddresses::setKnown(std::vector<SocketAddress> own, std::vector<SocketAddress> broadcasts)
+void LocalAddresses::setKnown(std::vector<SocketAddress> own)
 {
     m_own = std::move(own);
-    m_broadcasts = std::move(broadcasts);
 }
 
 } // namespace net

@@ -9,8 +9,7 @@
 
 namespace net {
 
-// The addresses of this host's interfaces as they were when it was made, with
-// each interface's broadcast address where it has one.
+// The addresses of this host's interfaces as they were when last read.
 class LocalAddresses
 {
 public:
@@ -22,16 +21,12 @@ public:
     // Whether address (its port aside) belongs to this host: a loopback
     // address or one of an interface.
     bool isOwn(const SocketAddress &address) const;
-    // Whether a datagram sent to address went to more than this host: a
-    // multicast address, the limited broadcast or an interface's broadcast.
-    bool isGroup(const SocketAddress &address) const;
 
-    // For tests: the addresses and broadcast addresses to know.
-    void setKnown(std::vector<SocketAddress> own, std::vector<SocketAddress> broadcasts);
+    // For tests: the addresses to know.
+    void setKnown(std::vector<SocketAddress> own);
 
 private:
     std::vector<SocketAddress> m_own;
-    std::vector<SocketAddress> m_broadcasts;
 };
 
 // Address and family alike, ports and scopes aside; an IPv4-mapped IPv6

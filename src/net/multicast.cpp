@@ -22,17 +22,6 @@ namespace net {
 
 namespace {
 
-bool isMulticast(const SocketAddress &address)
-{
-    if (address.family() == AF_INET)
-        return (address.ipv4()->octets[0] & 0xf0) == 0xe0;
-    if (address.family() == AF_INET6) {
-        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(address.sockaddrData());
-        return IN6_IS_ADDR_MULTICAST(&v6->sin6_addr);
-    }
-    return false;
-}
-
 int levelOf(const MulticastGroup &group)
 {
     return group.group.family() == AF_INET6 ? IPPROTO_IPV6 : IPPROTO_IP;
@@ -77,9 +66,10 @@ MulticastGroup multicastGroupFromText(std::string_view text)
     std::optional<SocketAddress> group;
     if (address.find('%') == std::string_view::npos)
         group = numericAddress(address);
-    if (!group || !isMulticast(*group))
+    if (!group || !group->isMulticast())
         throw SocketError(EINVAL, "not a multicast group: " + std::string(address));
-    result.group = *group;
+    // An IPv4-mapped group is joined as the IPv4 group it is.
+    result.group = group->isIpv4() ? SocketAddress(*group->ipv4(), 0) : *group;
     return result;
 }
 

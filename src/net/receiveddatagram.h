@@ -24,7 +24,10 @@ struct ReceivedDatagram
     // The local address it was sent to, with the port the endpoint is bound to.
     SocketAddress destination;
     unsigned interfaceIndex = 0; // the interface it came in on; 0 when not told
-    std::size_t wireLength = 0;  // as sent: more than payload.size() when cut short
+    // Sent to a broadcast or multicast address, by the system's own account
+    // of its destination; false when not told.
+    bool toBroadcastOrMulticast = false;
+    std::size_t wireLength = 0; // as sent: more than payload.size() when cut short
     // When it reached the socket, by the system's real-time clock; zero when
     // not told.
     timespec arrival{};

@@ -42,6 +42,10 @@ void readDetail(const cmsghdr &message, std::uint16_t localPort, Reception &got)
         datagram.destination =
             SocketAddress(Ipv4Address::fromNetworkOrder(info.ipi_addr.s_addr), localPort);
         datagram.interfaceIndex = static_cast<unsigned>(info.ipi_ifindex);
+        // The system answers a datagram sent to one of its own addresses from
+        // that address; for a broadcast it names another.
+        datagram.toBroadcastOrMulticast =
+            datagram.destination.isMulticast() || info.ipi_addr.s_addr != info.ipi_spec_dst.s_addr;
     } else if (message.cmsg_level == IPPROTO_IPV6 && message.cmsg_type == IPV6_PKTINFO) {
         // Only where IP_PKTINFO has not told it: an IPv4 datagram on a
         // dual-stack socket carries both.
@@ -53,6 +57,7 @@ void readDetail(const cmsghdr &message, std::uint16_t localPort, Reception &got)
         datagram.destination = SocketAddress(info.ipi6_addr, localPort,
                                              linkLocal ? std::uint32_t(info.ipi6_ifindex) : 0);
         datagram.interfaceIndex = static_cast<unsigned>(info.ipi6_ifindex);
+        datagram.toBroadcastOrMulticast = datagram.destination.isMulticast();
     }
 }
 

@@ -84,6 +84,13 @@ std::optional<Ipv4Address> SocketAddress::ipv4() const noexcept
     return std::nullopt;
 }
 
+bool SocketAddress::isMulticast() const noexcept
+{
+    if (const std::optional<Ipv4Address> v4 = ipv4())
+        return (v4->octets[0] & 0xf0) == 0xe0;
+    return family() == AF_INET6 && IN6_IS_ADDR_MULTICAST(&m_address.v6.sin6_addr);
+}
+
 std::uint16_t SocketAddress::port() const noexcept
 {
     switch (family()) {

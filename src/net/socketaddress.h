@@ -35,6 +35,9 @@ public:
     bool isIpv4() const noexcept;
     // The IPv4 address where isIpv4().
     std::optional<Ipv4Address> ipv4() const noexcept;
+    // A multicast address: in 224.0.0.0/4 where isIpv4(), in ff00::/8 for
+    // other IPv6.
+    bool isMulticast() const noexcept;
     // 0 when there is no address.
     std::uint16_t port() const noexcept;
     // Does nothing when there is no address.

@@ -383,6 +383,9 @@ void TestCommandLine::repliesAndFiles_data()
     QTest::newRow("echo") << QStringList{"--echo"} << "echo";
     QTest::newRow("rules") << QStringList{"--reply-rules", rules} << "rules";
     QTest::newRow("bad rules") << QStringList{"--reply-rules", "%BAD%"} << R"(tamseludp: --reply-rules: "%BAD%": "version" must be 1)";
+    QTest::newRow("reply longer than a datagram") << QStringList{"--reply-rules", "%WIDE%"} << R"(tamseludp: --reply-rules: "%WIDE%": rule 1: data is 196521 bytes in the text encoding, more than a datagram carries (65507))";
+    QTest::newRow("reply the encoding cannot carry") << QStringList{"--encoding", "ISO-8859-1", "--reply-rules", "%CHINESE%"} << R"(tamseludp: --reply-rules: "%CHINESE%": rule 1: U+4E2D cannot be sent in ISO-8859-1)";
+    QTest::newRow("reply in the encoding") << QStringList{"--encoding", "GB18030", "--reply-rules", "%CHINESE%"} << "rules";
     QTest::newRow("send-file") << QStringList{"--send-file", file} << "file 1024 100";
     QTest::newRow("send-file paced") << QStringList{"--send-file", file, "--chunk", "65507", "--rate", "100000"} << "file 65507 100000";
     QTest::newRow("send-file without a window") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", file, "--chunk", "10"} << "file 10 100";
@@ -415,12 +418,23 @@ void TestCommandLine::repliesAndFiles()
         R"({"format": "tamseludp-reply-rules", "version": 1, "rules": [{"match": "equals", "pattern": "a", "reply": "none"}]})");
     const QString bad =
         written("bad.json", R"({"format": "tamseludp-reply-rules", "version": 7, "rules": []})");
+    const auto textReply = [&](const char *name, const QString &data) {
+        ReplyRules reply;
+        reply.rules = {{ReplyRule::Match::Any, {}, ReplyRule::Reply::Text, data, 0}};
+        return written(name, replyRulesJson(reply));
+    };
+    const QString wide = textReply("wide.json", QString(ReplyRules::LongestText, QChar(0x4E2D)));
+    const QString chinese = textReply("chinese.json", QStringLiteral("中"));
     const QString file = written("file", "bytes");
     for (QString &argument : arguments)
         argument.replace(QStringLiteral("%RULES%"), rules)
             .replace(QStringLiteral("%BAD%"), bad)
+            .replace(QStringLiteral("%WIDE%"), wide)
+            .replace(QStringLiteral("%CHINESE%"), chinese)
             .replace(QStringLiteral("%FILE%"), file);
-    outcome.replace(QStringLiteral("%BAD%"), bad);
+    outcome.replace(QStringLiteral("%BAD%"), bad)
+        .replace(QStringLiteral("%WIDE%"), wide)
+        .replace(QStringLiteral("%CHINESE%"), chinese);
 
     const CommandLine read = parseCommandLine(commandLineOf(arguments));
     if (outcome.startsWith(QStringLiteral("tamseludp: "))) {
@@ -434,7 +448,6 @@ void TestCommandLine::repliesAndFiles()
     } else if (outcome == QStringLiteral("rules")) {
         QVERIFY(read.options.replyRules);
         QCOMPARE(read.options.replyRules->rules.size(), 1);
-        QCOMPARE(read.options.replyRules->rules[0].reply, ReplyRule::Reply::None);
     } else {
         QString effect =
             QStringLiteral("file %1 %2").arg(read.options.sendChunk).arg(read.options.sendRate);

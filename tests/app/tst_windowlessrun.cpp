@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,6 +55,7 @@ private slots:
     void readerThatLeavesEndsTheCapture();
     void pipeWithoutReaderWaitsForIt();
     void tooMuchForNoReaderEndsTheCapture();
+    void captureHoldsEveryDatagramCounted();
     void sendsAFileInChunks_data();
     void sendsAFileInChunks();
     void fileThatShrinksEndsTheRun();
@@ -184,6 +186,29 @@ struct NamedPipe
     bool made = false;
     net::FileDescriptor reader;
 };
+
+// The number of records in a pcap file's bytes; -1 when they end inside one.
+int pcapRecords(const QByteArray &file)
+{
+    constexpr int RecordHeader = 16;
+    int records = 0;
+    qsizetype at = PcapFileHeader;
+    while (at + RecordHeader <= file.size()) {
+        quint32 captured = 0;
+        std::memcpy(&captured, file.constData() + at + 8, sizeof captured);
+        at += RecordHeader + qsizetype(captured);
+        ++records;
+    }
+    return at == file.size() ? records : -1;
+}
+
+// The count named in the exit line ("received=N ..."); -1 without one.
+qint64 exitLineCount(const QString &errors, const QString &name)
+{
+    const QRegularExpressionMatch found =
+        QRegularExpression(QStringLiteral("\\b%1=(\\d+)").arg(name)).match(errors);
+    return found.hasMatch() ? found.captured(1).toLongLong() : -1;
+}
 
 } // namespace
 
@@ -687,6 +712,35 @@ void TestWindowlessRun::tooMuchForNoReaderEndsTheCapture()
     QCOMPARE(run.err(),
              QStringLiteral("tamseludp: capture: the reader is too slow: more than 16 "
                             "MiB waiting\n"));
+}
+
+// Standard output is not read for a while, so the run falls behind: the
+// listener has batches waiting beyond those being shown when --expect is
+// met. They are handed over as the endpoint closes, and counted as received:
+// the capture holds them too.
+void TestWindowlessRun::captureHoldsEveryDatagramCounted()
+{
+    QTemporaryDir directory;
+    const QString capture = directory.filePath(QStringLiteral("flood.pcap"));
+    LoopbackPeer peer;
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--capture", capture, "--expect", "1000", "-w",
+             "60000", "--statistics"});
+    QVERIFY(waitUntilBound(port));
+    const std::string payload(200, 'x');
+    for (int i = 0; i < 2000; ++i)
+        QVERIFY(peer.sendTo(port, payload));
+    // Without an event loop here, nothing reads the run's standard output.
+    std::this_thread::sleep_for(1s);
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    QCOMPARE(run.out().count(u'\n'), 1000);
+    const QString errors = run.err();
+    const qint64 received = exitLineCount(errors, QStringLiteral("received"));
+    QVERIFY2(received > 1000, qPrintable(errors));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(pcapRecords(file.readAll()), received);
 }
 
 void TestWindowlessRun::sendsAFileInChunks_data()

@@ -141,31 +141,30 @@ private slots:
         QTest::addColumn<QByteArray>("allow");
         QTest::addColumn<bool>("toPortZero");
         QTest::addColumn<bool>("fromItself");
-        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("toGroup");
         QTest::addColumn<bool>("answered");
         const QByteArray groups = R"("answer_broadcast_multicast": true, )";
         // clang-format off
-        QTest::newRow("unicast") << QByteArray() << false << false << "127.0.0.1" << true;
-        QTest::newRow("port 0") << QByteArray() << true << false << "127.0.0.1" << false;
-        QTest::newRow("itself") << QByteArray() << false << true << "127.0.0.1" << false;
-        QTest::newRow("itself, groups allowed") << groups << false << true << "127.0.0.1" << false;
-        QTest::newRow("multicast") << QByteArray() << false << false << "239.1.2.3" << false;
-        QTest::newRow("limited broadcast") << QByteArray() << false << false << "255.255.255.255" << false;
-        QTest::newRow("interface broadcast") << QByteArray() << false << false << "10.9.255.255" << false;
-        QTest::newRow("multicast allowed") << groups << false << false << "239.1.2.3" << true;
-        QTest::newRow("broadcast allowed") << groups << false << false << "10.9.255.255" << true;
+        QTest::newRow("unicast") << QByteArray() << false << false << false << true;
+        QTest::newRow("port 0") << QByteArray() << true << false << false << false;
+        QTest::newRow("itself") << QByteArray() << false << true << false << false;
+        QTest::newRow("itself, groups allowed") << groups << false << true << false << false;
+        QTest::newRow("broadcast or multicast") << QByteArray() << false << false << true << false;
+        QTest::newRow("broadcast or multicast allowed") << groups << false << false << true << true;
         // clang-format on
     }
 
+    // Whether a datagram went to a group is the system's word (see
+    // tst_reach_namespaces); here it is taken as given.
     void refusesWhatMustNotBeAnswered()
     {
         QFETCH(QByteArray, allow);
         QFETCH(bool, toPortZero);
         QFETCH(bool, fromItself);
-        QFETCH(QString, destination);
+        QFETCH(bool, toGroup);
         QFETCH(bool, answered);
         net::LocalAddresses local;
-        local.setKnown({ipv4("10.9.0.1", 0)}, {ipv4("10.9.255.255", 0)});
+        local.setKnown({ipv4("10.9.0.1", 0)});
         m_replies->setLocalAddresses(local);
         m_replies->start(
             replyRulesFromJson(rulesFile(R"([{"match": "any", "reply": "echo"}])", allow)));
@@ -177,7 +176,8 @@ private slots:
         datagram.payload = "question";
         datagram.wireLength = datagram.payload.size();
         datagram.sender = ipv4("127.0.0.1", senderPort);
-        datagram.destination = ipv4(destination.toLatin1().constData(), m_endpoint->boundPort());
+        datagram.destination = ipv4("127.0.0.1", m_endpoint->boundPort());
+        datagram.toBroadcastOrMulticast = toGroup;
         m_replies->answer(datagram);
         QCOMPARE(m_endpoint->counters().sent + m_endpoint->counters().sendFailures,
                  answered ? 1u : 0u);
@@ -265,6 +265,8 @@ private slots:
         QTest::newRow("nested value") << rulesFile(R"([{"match": "any", "reply": "echo", "data": {"a": 1}}])") << "nested deeper";
         QTest::newRow("huge file") << rulesFile(R"([{"match": "any", "reply": "text", "data": ")" + QByteArray(ReplyRules::LargestFile, 'x') + R"("}])") << "larger than";
         QTest::newRow("too many rules") << rulesFile(manyRules) << "more than 1000 rules";
+        QTest::newRow("data longer than a datagram") << rulesFile("[{\"match\": \"any\", \"reply\": \"text\", \"data\": \"" + QString(ReplyRules::LongestText, QChar(0x4E2D)).toUtf8() + "\"}]") << "rule 1: data is 196521 bytes";
+        QTest::newRow("pattern longer than a datagram") << rulesFile("[{\"match\": \"equals\", \"pattern\": \"" + QByteArray(ReplyRules::LongestText - 1, 'a') + "\u00e9\", \"reply\": \"echo\"}]") << "rule 1: pattern is 65508 bytes";
         // clang-format on
     }
 

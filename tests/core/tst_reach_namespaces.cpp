@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <tuple>
 
 using namespace testing;
 
@@ -127,10 +128,24 @@ private slots:
                                {far, QStringLiteral("vfar"), QStringLiteral("10.200.0.2/24"),
                                 QStringLiteral("fd00:200::2/64")})
             && inNs(near, QStringLiteral("ip route add default dev vnear"))
-            && inNs(far, QStringLiteral("ip route add default dev vfar"));
+            && inNs(far, QStringLiteral("ip route add default dev vfar")) && makeBarePair();
         if (!ok)
             QSKIP("network namespaces with a veth pair cannot be made here");
         m_made = true;
+    }
+
+    // A second pair whose addresses have no broadcast address set (no brd).
+    static bool makeBarePair()
+    {
+        bool ok = run(QStringLiteral("ip link add vbare netns %1 type veth peer name vbarefar "
+                                     "netns %2")
+                          .arg(near, far));
+        for (const auto &[ns, device, address] :
+             {std::tuple(near, QStringLiteral("vbare"), QStringLiteral("10.77.0.1/24")),
+              std::tuple(far, QStringLiteral("vbarefar"), QStringLiteral("10.77.0.2/24"))})
+            ok = ok && inNs(ns, QStringLiteral("ip addr add %1 dev %2").arg(address, device))
+                && inNs(ns, QStringLiteral("ip link set %1 up").arg(device));
+        return ok;
     }
 
     void cleanupTestCase()
@@ -258,37 +273,54 @@ private slots:
         QVERIFY(near.options.groups().isEmpty());
     }
 
-    // Far sends to near's endpoint; the rules echo everything, allowing
-    // broadcast and group datagrams and port 0 or not.
+    // A sender in far (or near, for loopback) sends to near's endpoint; the
+    // rules echo everything, allowing broadcast and group datagrams and port
+    // 0 or not. Whether a datagram went to a broadcast address is the
+    // system's word on it, with or without a broadcast address set.
     void autoReplyAnswersOnlyWhatItMay_data()
     {
+        QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("fromPortZero");
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<bool>("replyTried");
+        QTest::addColumn<bool>("dualStack");
         // clang-format off
-        QTest::newRow("own address") << QStringLiteral("10.200.0.1") << false << false << true;
-        QTest::newRow("subnet broadcast") << QStringLiteral("10.200.0.255") << false << false << false;
-        QTest::newRow("subnet broadcast allowed") << QStringLiteral("10.200.0.255") << false << true << true;
-        QTest::newRow("limited broadcast") << QStringLiteral("255.255.255.255") << false << false << false;
-        QTest::newRow("limited broadcast allowed") << QStringLiteral("255.255.255.255") << false << true << true;
-        QTest::newRow("group") << QStringLiteral("239.200.0.9") << false << false << false;
-        QTest::newRow("group allowed") << QStringLiteral("239.200.0.9") << false << true << true;
-        QTest::newRow("port 0") << QStringLiteral("10.200.0.1") << true << false << false;
-        QTest::newRow("port 0 allowed") << QStringLiteral("10.200.0.1") << true << true << true;
+        QTest::newRow("own address") << far << QStringLiteral("10.200.0.1") << false << false << true << false;
+        QTest::newRow("subnet broadcast") << far << QStringLiteral("10.200.0.255") << false << false << false << false;
+        QTest::newRow("subnet broadcast allowed") << far << QStringLiteral("10.200.0.255") << false << true << true << false;
+        QTest::newRow("own address without brd") << far << QStringLiteral("10.77.0.1") << false << false << true << false;
+        QTest::newRow("subnet broadcast without brd") << far << QStringLiteral("10.77.0.255") << false << false << false << false;
+        QTest::newRow("subnet broadcast without brd allowed") << far << QStringLiteral("10.77.0.255") << false << true << true << false;
+        QTest::newRow("limited broadcast") << far << QStringLiteral("255.255.255.255") << false << false << false << false;
+        QTest::newRow("limited broadcast allowed") << far << QStringLiteral("255.255.255.255") << false << true << true << false;
+        QTest::newRow("loopback") << near << QStringLiteral("127.0.0.1") << false << false << true << false;
+        QTest::newRow("loopback broadcast") << near << QStringLiteral("127.255.255.255") << false << false << false << false;
+        QTest::newRow("loopback broadcast allowed") << near << QStringLiteral("127.255.255.255") << false << true << true << false;
+        QTest::newRow("group") << far << QStringLiteral("239.200.0.9") << false << false << false << false;
+        QTest::newRow("group allowed") << far << QStringLiteral("239.200.0.9") << false << true << true << false;
+        QTest::newRow("port 0") << far << QStringLiteral("10.200.0.1") << true << false << false << false;
+        QTest::newRow("port 0 allowed") << far << QStringLiteral("10.200.0.1") << true << true << true << false;
+        QTest::newRow("dual-stack: own address without brd") << far << QStringLiteral("10.77.0.1") << false << false << true << true;
+        QTest::newRow("dual-stack: subnet broadcast without brd") << far << QStringLiteral("10.77.0.255") << false << false << false << true;
+        QTest::newRow("dual-stack: loopback broadcast") << near << QStringLiteral("127.255.255.255") << false << false << false << true;
+        QTest::newRow("dual-stack: group") << far << QStringLiteral("239.200.0.9") << false << false << false << true;
         // clang-format on
     }
     void autoReplyAnswersOnlyWhatItMay()
     {
+        QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(bool, fromPortZero);
         QFETCH(bool, allowed);
         QFETCH(bool, replyTried);
+        QFETCH(bool, dualStack);
         const std::uint16_t port = Port + 10;
         StayIn inNear(near);
         NearEndpoint endpoint;
         PayloadEncoder encoder;
         AutoReply replies(endpoint.endpoint, encoder);
+        endpoint.options.setIpv6(dualStack);
         endpoint.options.join(QStringLiteral("239.200.0.9@vnear"));
         endpoint.endpoint.setDefaultPort(port);
         endpoint.open();
@@ -297,7 +329,7 @@ private slots:
         replies.start(rules);
 
         const net::SocketAddress destination = addressOf(qPrintable(to), port);
-        FarSocket sender(far, AF_INET, 0);
+        FarSocket sender(from, AF_INET, 0);
         const int on = 1;
         ::setsockopt(sender.fd.get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
         ip_mreqn link{};

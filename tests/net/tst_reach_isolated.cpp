@@ -203,6 +203,9 @@ private slots:
         const net::MulticastGroup v6 = net::multicastGroupFromText("[ff15::7]@1");
         QCOMPARE(v6.text(), std::string("ff15::7@lo"));
         QCOMPARE(net::multicastGroupFromText("ff15::7").text(), std::string("ff15::7"));
+        // An IPv4-mapped group is the IPv4 group.
+        QCOMPARE(net::multicastGroupFromText("::ffff:239.1.2.3").group,
+                 net::multicastGroupFromText("239.1.2.3").group);
     }
 
     void joinTwiceAndLeaveNeverJoinedAreRefused()

@@ -57,6 +57,8 @@ private slots:
     void shortOrForeignSockaddrIsNoAddress();
     void madeFromParts();
     void portCanBeSet();
+    void multicastRanges_data();
+    void multicastRanges();
 };
 
 void TestSocketAddress::textForms_data()
@@ -178,6 +180,33 @@ void TestSocketAddress::portCanBeSet()
     none.setPort(3);
     QVERIFY(!none.hasAddress());
     QCOMPARE(none.port(), 0);
+}
+
+void TestSocketAddress::multicastRanges_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<bool>("multicast");
+    // clang-format off
+    QTest::newRow("IPv4 lowest") << QByteArray("224.0.0.0") << true;
+    QTest::newRow("IPv4 highest") << QByteArray("239.255.255.255") << true;
+    QTest::newRow("IPv4 below") << QByteArray("223.255.255.255") << false;
+    QTest::newRow("IPv4 above") << QByteArray("240.0.0.0") << false;
+    QTest::newRow("IPv4 broadcast") << QByteArray("255.255.255.255") << false;
+    QTest::newRow("IPv4-mapped group") << QByteArray("::ffff:239.1.2.3") << true;
+    QTest::newRow("IPv4-mapped unicast") << QByteArray("::ffff:10.1.2.3") << false;
+    QTest::newRow("IPv6 group") << QByteArray("ff02::1") << true;
+    QTest::newRow("IPv6 unicast") << QByteArray("fe80::1") << false;
+    // clang-format on
+}
+
+void TestSocketAddress::multicastRanges()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(bool, multicast);
+    const sockaddr_storage given = systemAddress(address, 9, 0);
+    QCOMPARE(SocketAddress::fromSockaddr(reinterpret_cast<const sockaddr *>(&given), sizeof given)
+                 .isMulticast(),
+             multicast);
 }
 
 QTEST_APPLESS_MAIN(TestSocketAddress)

@@ -413,10 +413,21 @@ private slots:
             QVERIFY2(actionTexts(*settings).contains(entry), qPrintable(entry));
     }
 
+    void rulesEditorStartsTheReplies_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("not JSON") << QStringLiteral("{");
+        ReplyRules wide = ReplyRules::echo();
+        wide.rules[0].reply = ReplyRule::Reply::Text;
+        wide.rules[0].data = QString(ReplyRules::LongestText, QChar(0x4E2D));
+        QTest::newRow("more bytes than a datagram") << QString::fromUtf8(replyRulesJson(wide));
+    }
+
     // The editor opens again, with the text as left, while the text cannot be
     // used; the replies then answer from the window's endpoint.
     void rulesEditorStartsTheReplies()
     {
+        QFETCH(QString, refused);
         BoxWatcher boxes;
         QStringList textsSeen;
         QTimer editor;
@@ -432,7 +443,7 @@ private slots:
             answered = true;
             textsSeen << dialog->text();
             dialog->edit()->setPlainText(
-                textsSeen.size() == 1 ? QStringLiteral("{")
+                textsSeen.size() == 1 ? refused
                                       : QString::fromUtf8(replyRulesJson(ReplyRules::echo())));
             dialog->accept();
         });
@@ -440,7 +451,7 @@ private slots:
         std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::Settings));
         actionNamed(*menu, QStringLiteral("自动应答…"))->trigger();
         QCOMPARE(textsSeen.size(), 2);
-        QCOMPARE(textsSeen.at(1), QStringLiteral("{"));
+        QCOMPARE(textsSeen.at(1), refused);
         QCOMPARE(boxes.seen.size(), 1);
         QVERIFY(m_form->features().autoReply.active());
 
