@@ -16,17 +16,21 @@ using testing::LoopbackPeer;
 namespace {
 
 // Sends count datagrams to the window's port, from each sender in turn, a
-// few at a time so that none is lost, and shows them.
+// few at a time so that none is lost, and shows them once the window has
+// taken each.
 void sendFromEach(TestWindow &form, const std::vector<LoopbackPeer> &senders, std::uint16_t port,
                   int count)
 {
     constexpr int Step = 200;
-    const std::uint64_t before = form.features().endpoint.counters().received;
+    int taken = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&form.features().endpoint, &UdpEndpoint::received, [&taken] { ++taken; });
     for (int sent = 0; sent < count;) {
         for (const int end = std::min(sent + Step, count); sent < end; ++sent)
             QVERIFY(senders[std::size_t(sent) % senders.size()].sendTo(port, "x"));
-        QTRY_COMPARE(form.features().endpoint.counters().received, before + std::uint64_t(sent));
+        QTRY_COMPARE(taken, sent);
     }
+    QObject::disconnect(counting);
     form.showReceived();
     QCoreApplication::processEvents();
 }
