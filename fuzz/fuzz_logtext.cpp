@@ -5,8 +5,11 @@
 // payload has CR LF, a lone CR or a lone LF, nothing that would reorder,
 // hide or break a line is left in it, and each mark span holds one whole
 // mark. A payload whose first byte is 0xFE is read, from its third byte on,
-// in the encoding its second byte picks from those the menu offers.
+// in the encoding its second byte picks from those the menu offers; one whose
+// first byte is 0xFD, in one with states picked alike, where every byte must
+// be part of a character or of a run that shows as a mark.
 
+#include "accountedbytes.h"
 #include "core/encodingchoice.h"
 #include "core/payloadtext.h"
 
@@ -74,6 +77,28 @@ void check(const QByteArray &payload, const TextEncoding &encoding)
         std::abort();
 }
 
+// Encodings that switch states by escape sequences or shifts, or read a
+// signature.
+const QStringList &withStates()
+{
+    static const QStringList names = {
+        QStringLiteral("ISO-2022-JP"), QStringLiteral("ISO-2022-KR"),
+        QStringLiteral("ISO-2022-CN"), QStringLiteral("x11-compound-text"),
+        QStringLiteral("HZ"),          QStringLiteral("UTF-16"),
+        QStringLiteral("UTF-32"),      QStringLiteral("UTF-7"),
+        QStringLiteral("SCSU"),        QStringLiteral("BOCU-1"),
+        QStringLiteral("ibm-930"),     QStringLiteral("IMAP-mailbox-name"),
+    };
+    return names;
+}
+
+void checkEveryByteShows(const QByteArray &payload, const TextEncoding &encoding)
+{
+    if (!unaccountedBytes(payload, encoding.decode(payload)).isEmpty())
+        std::abort();
+    check(payload, encoding);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -82,6 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size >= 2 && data[0] == 0xFE) {
         const QStringList &offered = EncodingChoice::offered();
         check(payload.sliced(2), TextEncoding::named(offered[data[1] % offered.size()]).value());
+        return 0;
+    }
+    if (size >= 2 && data[0] == 0xFD) {
+        const QStringList &names = withStates();
+        checkEveryByteShows(payload.sliced(2),
+                            TextEncoding::named(names[data[1] % names.size()]).value());
         return 0;
     }
     check(payload, TextEncoding());

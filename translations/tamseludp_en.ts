@@ -244,6 +244,10 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
         <source>组播: 回环</source>
         <translation>Multicast: loopback</translation>
     </message>
+    <message>
+        <source>已达到内核对一个套接字可加入的组播组数的上限 (net.ipv4.igmp_max_memberships，默认 20)：请先离开一个组，或提高上限，如 sysctl -w net.ipv4.igmp_max_memberships=100</source>
+        <translation>The kernel&apos;s limit of multicast groups one socket may join is reached (net.ipv4.igmp_max_memberships, 20 by default): leave a group first, or raise the limit, e.g. sysctl -w net.ipv4.igmp_max_memberships=100</translation>
+    </message>
 </context>
 <context>
     <name>PacedLoad</name>

@@ -5,8 +5,6 @@
 
 #include "app/quitonsignal.h"
 
-#include <QRegularExpression>
-
 RunFailures::RunFailures(std::function<void()> afterwards)
     : m_afterwards(std::move(afterwards))
 {
@@ -14,9 +12,7 @@ RunFailures::RunFailures(std::function<void()> afterwards)
 
 void RunFailures::report(const QString &cause)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
-    const QString line = QStringLiteral("tamseludp: ")
-        + QString(cause).replace(lineBreaks, QStringLiteral(": ")) + u'\n';
+    const QString line = QStringLiteral("tamseludp: ") + causeOnOneLine(cause) + u'\n';
     m_errors.write(line.toLocal8Bit(), terminationFd());
     m_afterwards();
 }

@@ -3,6 +3,10 @@
 
 #include "core/failurerule.h"
 
+#include "core/explainedsocketerror.h"
+
+#include <QRegularExpression>
+
 #include <cstdio>
 #include <exception>
 
@@ -11,6 +15,8 @@ bool FailureRule::run(const std::function<void()> &action)
     try {
         action();
         return true;
+    } catch (const ExplainedSocketError &error) {
+        reportExplained(QString::fromLocal8Bit(error.what()), error.step());
     } catch (const std::exception &error) {
         report(QString::fromLocal8Bit(error.what()));
     } catch (...) {
@@ -23,4 +29,10 @@ void StandardErrorFailures::report(const QString &cause)
 {
     std::fputs(QStringLiteral("tamseludp: %1\n").arg(cause).toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
+}
+
+QString causeOnOneLine(const QString &cause)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
+    return QString(cause).replace(lineBreaks, QStringLiteral(": "));
 }

@@ -28,7 +28,19 @@ public:
     // Reports a failure met outside run(), such as in a timer's work. cause
     // says what failed, for those forms that show it.
     virtual void report(const QString &cause) = 0;
+    // Reports a failure whose cause the user is told, with the step that
+    // helps (or empty); as any other failure unless overridden.
+    virtual void reportExplained(const QString &cause, const QString &step)
+    {
+        Q_UNUSED(step);
+        report(cause);
+    }
 };
+
+// A cause as one line: the socket layer's causes span two
+// ("Socket Error # 105\r\nNo buffer space available"), told as
+// "Socket Error # 105: No buffer space available".
+QString causeOnOneLine(const QString &cause);
 
 // Reports each failure as "tamseludp: <cause>" on standard error.
 class StandardErrorFailures : public FailureRule

@@ -5,6 +5,10 @@
 
 #include "net/hostlookup.h"
 
+#include <functional>
+
+class QObject;
+
 // Name look-ups that do not stop the event loop. The look-up runs on a thread
 // of its own while the asking (main) thread waits for it in a local event
 // loop that runs everything but user input: the window paints, timers fire
@@ -13,9 +17,13 @@
 //
 // Only one look-up is meant to be outstanding: work that a timer starts
 // (a repeated send, sending a file) holds back while outstanding() is true.
-// Should the application quit during the wait, the look-up is given up: the
-// wait ends at once with a SocketError (EINTR), and the resolver's thread is
-// left to end on its own.
+// Should the application quit during the wait, or giveUp() be called, the
+// look-up is given up: the wait ends at once with a SocketError (EINTR), and
+// the resolver's thread is left to end on its own.
+//
+// A window can name the controls that must answer during the wait (such as
+// its exit): their input then goes through, and all other user input is
+// dropped, as a modal box drops it.
 class HostLookupWait
 {
 public:
@@ -25,4 +33,13 @@ public:
 
     // Whether the main thread waits for a look-up now.
     static bool outstanding();
+
+    // Ends the wait for the outstanding look-up, if any, once control
+    // returns to it.
+    static void giveUp();
+
+    // Which objects take user input while a look-up is waited for; empty:
+    // none, and all user input waits until the look-up has answered.
+    using InputPassage = std::function<bool(const QObject *receiver)>;
+    static void setInputPassage(InputPassage passes);
 };

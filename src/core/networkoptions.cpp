@@ -3,6 +3,8 @@
 
 #include "core/networkoptions.h"
 
+#include "core/explainedsocketerror.h"
+
 #include "core/udpendpoint.h"
 
 #include "net/hostlookup.h"
@@ -39,6 +41,29 @@ void NetworkOptions::setBroadcast(bool on)
     m_broadcast = on;
 }
 
+namespace {
+
+// A join the system refuses tells its cause; past the kernel's limit of IPv4
+// groups a socket may join (20 unless raised), also how to lift it.
+void joinTellingWhy(int socket, const net::MulticastGroup &group)
+{
+    try {
+        net::joinGroup(socket, group);
+    } catch (const net::SocketError &error) {
+        if (error.code() != ENOBUFS || group.group.family() != AF_INET)
+            throw ExplainedSocketError(error, {});
+        throw ExplainedSocketError(
+            error,
+            QCoreApplication::translate(
+                "NetworkOptions",
+                "已达到内核对一个套接字可加入的组播组数的上限 "
+                "(net.ipv4.igmp_max_memberships，默认 20)：请先离开一个组，或提高上限，如 "
+                "sysctl -w net.ipv4.igmp_max_memberships=100"));
+    }
+}
+
+} // namespace
+
 qsizetype NetworkOptions::indexOf(const net::MulticastGroup &group) const
 {
     return m_groups.indexOf(group);
@@ -52,7 +77,7 @@ void NetworkOptions::join(const QString &groupText)
     if (indexOf(group) >= 0)
         throw net::SocketError(EADDRINUSE, "group joined already: " + group.text());
     m_endpoint.adjustOpenSocket([&](int socket) {
-        net::joinGroup(socket, group);
+        joinTellingWhy(socket, group);
         net::setMulticastAll(socket, false);
         net::setMulticastInterface(socket, group);
     });
@@ -124,7 +149,7 @@ void NetworkOptions::applyMulticast(int socket) const
     net::setMulticastAll(socket, false);
     // The latest join of each family names the interface its sends leave on.
     for (const net::MulticastGroup &group : m_groups) {
-        net::joinGroup(socket, group);
+        joinTellingWhy(socket, group);
         net::setMulticastInterface(socket, group);
     }
 }

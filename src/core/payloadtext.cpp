@@ -48,6 +48,8 @@ constexpr const char *ControlNames[] = {
     "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",
 };
 
+constexpr char32_t ByteOrderMark = 0xFEFF;
+
 bool isC0OrDelete(char32_t c)
 {
     return c < 0x20 || c == 0x7f;
@@ -161,10 +163,16 @@ public:
         m_shown += run;
     }
 
-    void addInvalid(const QByteArray &bytes)
+    // Bytes that show as no character: each as its own mark, a byte-order
+    // mark as the character it stands for.
+    void addUnshown(const DecodedText::Unshown &unshown)
     {
         endMarkRun();
-        for (const char byte : bytes)
+        if (unshown.kind == DecodedText::Unshown::Kind::ByteOrderMark) {
+            addMark(codeOf(ByteOrderMark));
+            return;
+        }
+        for (const char byte : unshown.bytes)
             addMark(byteMark(byte));
     }
 
@@ -227,14 +235,14 @@ private:
     MarkSpans *m_marks;
 };
 
-// Walks decoded text and the invalid bytes between its characters in the
-// order of the payload.
+// Walks decoded text and the bytes shown as no character between its
+// characters in the order of the payload.
 class Marking
 {
 public:
     Marking(const DecodedText &decoded, ShownText &shown)
         : m_text(decoded.text)
-        , m_invalid(decoded.invalid)
+        , m_unshown(decoded.unshown)
         , m_shown(shown)
     {
     }
@@ -243,28 +251,28 @@ public:
     {
         const qsizetype size = m_text.size();
         for (qsizetype i = 0; i < size;) {
-            showInvalidAt(i);
+            showUnshownAt(i);
             i = showFrom(i);
         }
-        showInvalidAt(size);
+        showUnshownAt(size);
     }
 
 private:
-    qsizetype nextInvalid() const
+    qsizetype nextUnshown() const
     {
-        return m_nextInvalid < m_invalid.size() ? m_invalid[m_nextInvalid].at : m_text.size();
+        return m_nextUnshown < m_unshown.size() ? m_unshown[m_nextUnshown].at : m_text.size();
     }
 
-    void showInvalidAt(qsizetype i)
+    void showUnshownAt(qsizetype i)
     {
-        while (m_nextInvalid < m_invalid.size() && m_invalid[m_nextInvalid].at <= i)
-            m_shown.addInvalid(m_invalid[m_nextInvalid++].bytes);
+        while (m_nextUnshown < m_unshown.size() && m_unshown[m_nextUnshown].at <= i)
+            m_shown.addUnshown(m_unshown[m_nextUnshown++]);
     }
 
     // Shows what starts at i; returns where the next thing starts.
     qsizetype showFrom(qsizetype i)
     {
-        const qsizetype stop = nextInvalid();
+        const qsizetype stop = nextUnshown();
         // Printable ASCII, by far the most common, shows as it is.
         qsizetype end = i;
         while (end < stop && isPrintableAscii(m_text[end].unicode()))
@@ -292,9 +300,9 @@ private:
     }
 
     const QString &m_text;
-    const QList<DecodedText::Invalid> &m_invalid;
+    const QList<DecodedText::Unshown> &m_unshown;
     ShownText &m_shown;
-    qsizetype m_nextInvalid = 0;
+    qsizetype m_nextUnshown = 0;
 };
 
 bool allPrintableAscii(QByteArrayView bytes)
@@ -316,7 +324,7 @@ QString textOf(const QByteArray &payload, const TextEncoding &encoding, LineBrea
     if (encoding.isUtf8() && allPrintableAscii(payload))
         return QString::fromLatin1(payload);
     DecodedText decoded = encoding.decode(payload);
-    if (decoded.invalid.isEmpty() && allPrintableAscii(decoded.text))
+    if (decoded.unshown.isEmpty() && allPrintableAscii(decoded.text))
         return std::move(decoded.text);
     ShownText shown(decoded.text.size(), breaks, marks);
     Marking(decoded, shown).run();

@@ -36,7 +36,10 @@ enum class LineBreaks { Break, Mark };
 // form its bytes decoded in the encoding (UTF-8 unless given). CR LF, a lone
 // CR and a lone LF each become one '\n' (with LineBreaks::Mark: CR as "<CR>"
 // and LF as "<LF>"); nothing else can break, hide or reorder the line:
-// - each byte that is no character in the encoding shows as "<0xFF>";
+// - each byte that is no character in the encoding shows as "<0xFF>", and so
+//   does each byte the encoding reads only to switch its state (an escape
+//   sequence or a shift, as in ISO-2022-JP); a byte-order mark that the
+//   encoding reads as its signature (UTF-16, UTF-32) shows as "<U+FEFF>";
 // - the other C0 controls and DEL show as their names ("<NUL>", "<TAB>",
 //   "<ESC>", "<DEL>" ...);
 // - every other control, line or paragraph separator, format character

@@ -3,9 +3,12 @@
 
 #include "core/textencoding.h"
 
+#include "core/bytebybytedecoding.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -39,28 +42,82 @@ Converter converterFor(const QString &name)
     return converter;
 }
 
-// Where decoding writes, and where the bytes it could not read are noted.
-struct DecodeTarget
+// Whether every byte the converter takes either makes a character or is
+// reported invalid: true of the encodings without states.
+bool takesNoByteSilently(UConverter *converter)
 {
-    DecodedText *decoded = nullptr;
-    UChar *bufferStart = nullptr; // text's data, which moves as it grows
-};
-
-// Notes the bytes in place of a character and writes nothing for them.
-void noteInvalidBytes(const void *context, UConverterToUnicodeArgs *args, const char *codeUnits,
-                      int32_t length, UConverterCallbackReason reason, UErrorCode *error)
-{
-    if (reason > UCNV_IRREGULAR)
-        return;
-    const auto *target = static_cast<const DecodeTarget *>(context);
-    target->decoded->invalid.append(
-        {qsizetype(args->target - target->bufferStart), QByteArray(codeUnits, length)});
-    *error = U_ZERO_ERROR;
+    switch (ucnv_getType(converter)) {
+    case UCNV_SBCS:
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+    case UCNV_LATIN_1:
+    case UCNV_UTF8:
+    case UCNV_UTF16_BigEndian:
+    case UCNV_UTF16_LittleEndian:
+    case UCNV_UTF32_BigEndian:
+    case UCNV_UTF32_LittleEndian:
+    case UCNV_US_ASCII:
+    case UCNV_CESU8: return true;
+    default: return false;
+    }
 }
 
-UChar *utf16(QString &text)
+// Reads all bytes at once; offsets, where given, receives for each unit of
+// the text where the bytes that made it begin.
+DecodedText readAtOnce(UConverter *converter, const QByteArray &bytes, QList<int32_t> *offsets)
 {
-    return reinterpret_cast<UChar *>(text.data());
+    DecodedText decoded;
+    InvalidBytesNote note{&decoded, nullptr, 0};
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_resetToUnicode(converter);
+    ucnv_setToUCallBack(converter, noteInvalidBytes, &note, nullptr, nullptr, &error);
+    decoded.text.resize(bytes.size() + 16);
+    const char *source = bytes.constData();
+    qsizetype written = 0;
+    for (;;) {
+        if (offsets)
+            offsets->resize(decoded.text.size());
+        auto *start = reinterpret_cast<UChar *>(decoded.text.data());
+        note.targetStart = start;
+        UChar *out = start + written;
+        const auto sourceStart = int32_t(source - bytes.constData());
+        error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &out, start + decoded.text.size(), &source,
+                       bytes.constData() + bytes.size(),
+                       offsets ? offsets->data() + written : nullptr, true, &error);
+        // Offsets count from where this call's bytes began.
+        for (qsizetype unit = written; offsets && unit < out - start; ++unit)
+            (*offsets)[unit] = std::max((*offsets)[unit], 0) + sourceStart;
+        written = out - start;
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        decoded.text.resize(decoded.text.size() * 2);
+    }
+    decoded.text.truncate(written);
+    if (U_FAILURE(error))
+        throw std::runtime_error(std::string("cannot decode: ") + u_errorName(error));
+    return decoded;
+}
+
+// Without states, each invalid run lies just before the bytes of the
+// character written after it, or at the end; where, is read again only when
+// there are invalid bytes.
+DecodedText decodeAtOnce(UConverter *converter, const QByteArray &bytes)
+{
+    DecodedText decoded = readAtOnce(converter, bytes, nullptr);
+    if (decoded.unshown.isEmpty())
+        return decoded;
+    QList<int32_t> offsets;
+    decoded = readAtOnce(converter, bytes, &offsets);
+    qsizetype end = bytes.size();
+    for (qsizetype run = decoded.unshown.size() - 1; run >= 0; --run) {
+        DecodedText::Unshown &invalid = decoded.unshown[run];
+        if (run + 1 == decoded.unshown.size() || decoded.unshown[run + 1].at != invalid.at)
+            end = invalid.at < decoded.text.size() ? offsets[invalid.at] : bytes.size();
+        invalid.from = end - invalid.bytes.size();
+        end = invalid.from;
+    }
+    return decoded;
 }
 
 } // namespace
@@ -74,33 +131,12 @@ std::optional<TextEncoding> TextEncoding::named(const QString &name)
 
 DecodedText TextEncoding::decode(const QByteArray &bytes) const
 {
-    DecodedText decoded;
     if (bytes.isEmpty())
-        return decoded;
+        return {};
     const Converter converter = converterFor(m_name);
-    DecodeTarget target{&decoded, nullptr};
-    UErrorCode error = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter.get(), noteInvalidBytes, &target, nullptr, nullptr, &error);
-
-    const char *source = bytes.constData();
-    const char *sourceEnd = source + bytes.size();
-    qsizetype written = 0;
-    decoded.text.resize(bytes.size() + 16);
-    for (;;) {
-        target.bufferStart = utf16(decoded.text);
-        UChar *out = target.bufferStart + written;
-        error = U_ZERO_ERROR;
-        ucnv_toUnicode(converter.get(), &out, target.bufferStart + decoded.text.size(), &source,
-                       sourceEnd, nullptr, true, &error);
-        written = out - target.bufferStart;
-        if (error != U_BUFFER_OVERFLOW_ERROR)
-            break;
-        decoded.text.resize(decoded.text.size() * 2);
-    }
-    decoded.text.truncate(written);
-    if (U_FAILURE(error))
-        throw std::runtime_error(std::string("cannot decode: ") + u_errorName(error));
-    return decoded;
+    if (takesNoByteSilently(converter.get()))
+        return decodeAtOnce(converter.get(), bytes);
+    return ByteByByteDecoding(converter.get(), bytes).run();
 }
 
 // Reading stops at each character that cannot be carried; its place is

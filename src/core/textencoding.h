@@ -18,17 +18,25 @@ struct TextSpan
     friend bool operator==(const TextSpan &, const TextSpan &) = default;
 };
 
-// Bytes read in an encoding: the characters read, and the bytes that are no
-// character in it, each run with the place in text it lay before.
+// Bytes read in an encoding: the characters read, and the runs of bytes that
+// make no character, each with the place in text it lay before and its place
+// in the bytes. Every byte is either in a character's bytes or in such a run.
 struct DecodedText
 {
-    struct Invalid
+    struct Unshown
     {
+        enum class Kind {
+            Invalid,       // no character in the encoding
+            StateSwitch,   // read, but only to switch the encoding's state
+            ByteOrderMark, // the leading signature of a Unicode encoding
+        };
         qsizetype at = 0;
+        qsizetype from = 0;
         QByteArray bytes;
+        Kind kind = Kind::Invalid;
     };
     QString text;
-    QList<Invalid> invalid; // in the order of the bytes
+    QList<Unshown> unshown; // in the order of the bytes
 };
 
 // Text written in an encoding: its bytes, and the characters the encoding
@@ -40,8 +48,9 @@ struct EncodedText
 };
 
 // An encoding that ICU's converters know, by any of its names. Nothing is
-// ever replaced silently: invalid bytes and characters that cannot be
-// carried are reported where they lie.
+// ever replaced or left out silently: invalid bytes, bytes that only switch
+// the encoding's state and characters that cannot be carried are reported
+// where they lie.
 class TextEncoding
 {
 public:

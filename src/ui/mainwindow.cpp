@@ -5,6 +5,7 @@
 
 #include "ui/application.h"
 #include "core/boxinteger.h"
+#include "core/hostlookupwait.h"
 #include "ui/featuremenu.h"
 #include "ui/logbox.h"
 #include "ui/pastecap.h"
@@ -20,6 +21,7 @@
 #include "ui/unencodablemarks.h"
 
 #include "net/receiveddatagram.h"
+#include "net/socketerror.h"
 
 #include <QCheckBox>
 #include <QMenu>
@@ -36,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -232,6 +235,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    HostLookupWait::setInputPassage({});
     // The endpoint's last hand-overs still find every control in place.
     m_features.endpoint.setActive(false);
 }
@@ -385,6 +389,10 @@ void MainWindow::connectHandlers()
     connect(m_clearLogButton, &QPushButton::clicked, this, guarded(&MainWindow::clearLog));
     connect(m_clearPeersButton, &QPushButton::clicked, this, guarded(&MainWindow::clearPeers));
     connect(m_stopButton, &QPushButton::clicked, this, guarded(&MainWindow::stop));
+    // While a send waits for its look-up, 退出 and 停止 still answer.
+    HostLookupWait::setInputPassage([this](const QObject *receiver) {
+        return receiver == m_quitButton || receiver == m_stopButton;
+    });
     connect(m_peerList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, pick = guarded(&MainWindow::usePeer)] {
                 if (!m_received->changingPeers())
@@ -437,6 +445,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    HostLookupWait::giveUp();
     m_features.close();
     QWidget::closeEvent(event);
 }
@@ -461,8 +470,10 @@ void MainWindow::start()
     });
 }
 
+// A send that waits for its look-up is given up: nothing goes out.
 void MainWindow::stop()
 {
+    HostLookupWait::giveUp();
     m_failures.run([this] {
         m_features.endpoint.setActive(false);
         m_localAddressEdit->setEnabled(true);
@@ -472,7 +483,16 @@ void MainWindow::stop()
 
 void MainWindow::send()
 {
-    m_failures.run([this] { sendFromBox(); });
+    m_failures.run([this] {
+        try {
+            sendFromBox();
+        } catch (const net::SocketError &error) {
+            // A look-up given up by 停止 or 退出 ends the send as the user
+            // asked: no failure.
+            if (error.code() != EINTR)
+                throw;
+        }
+    });
 }
 
 void MainWindow::sendFromBox()

@@ -15,10 +15,13 @@
 
 namespace {
 
-void runBox(QMessageBox::Icon icon, const QString &text)
+void runBox(QMessageBox::Icon icon, const QString &text, const QString &informativeText = {})
 {
     QMessageBox box(icon, applicationTitle(), text);
     box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(informativeText);
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -31,9 +34,9 @@ void runBox(QMessageBox::Icon icon, const QString &text)
 
 } // namespace
 
-void showFailureBox(const QString &text)
+void showFailureBox(const QString &text, const QString &informativeText)
 {
-    runBox(QMessageBox::NoIcon, text);
+    runBox(QMessageBox::NoIcon, text, informativeText);
 }
 
 void showErrorBox(const QString &text)
@@ -56,4 +59,12 @@ void FailureBox::report(const QString &cause)
 {
     Q_UNUSED(cause);
     showFailureBox(operationFailed());
+}
+
+void FailureBox::reportExplained(const QString &cause, const QString &step)
+{
+    QString explanation = causeOnOneLine(cause);
+    if (!step.isEmpty())
+        explanation += u'\n' + step;
+    showFailureBox(operationFailed(), explanation);
 }

@@ -44,23 +44,29 @@ Destination PeerListModel::destination(int row) const
     return m_entries[static_cast<std::size_t>(row)].destination;
 }
 
+// Of a batch larger than the list can hold, only the newest can stay.
+int PeerListModel::cutBy(qsizetype count) const
+{
+    const auto keep = int(std::min<qsizetype>(count, m_capacity));
+    return std::max(rowCount() + keep - m_capacity, 0);
+}
+
 int PeerListModel::append(const QList<Peer> &entries)
 {
-    // Of a batch larger than the list can hold, only the newest can stay.
-    const int keep = std::min<int>(entries.size(), m_capacity);
-    const int overflow = rowCount() + keep - m_capacity;
-    if (overflow > 0) {
-        beginRemoveRows({}, 0, overflow - 1);
-        m_entries.erase(m_entries.begin(), m_entries.begin() + overflow);
+    const int cut = cutBy(entries.size());
+    if (cut > 0) {
+        beginRemoveRows({}, 0, cut - 1);
+        m_entries.erase(m_entries.begin(), m_entries.begin() + cut);
         endRemoveRows();
     }
+    const auto keep = int(std::min<qsizetype>(entries.size(), m_capacity));
     if (keep == 0)
-        return std::max(overflow, 0);
+        return cut;
     const int first = rowCount();
     beginInsertRows({}, first, first + keep - 1);
     m_entries.insert(m_entries.end(), entries.end() - keep, entries.end());
     endInsertRows();
-    return std::max(overflow, 0);
+    return cut;
 }
 
 void PeerListModel::clear()

@@ -35,6 +35,8 @@ public:
 
     QString entry(int row) const;
     Destination destination(int row) const;
+    // How many of the oldest entries appending count entries cuts.
+    int cutBy(qsizetype count) const;
     // Returns how many of the oldest entries made room for the new ones.
     int append(const QList<Peer> &peers);
     void clear();

@@ -7,6 +7,7 @@
 #include "core/peerentry.h"
 
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QScopedValueRollback>
 
@@ -99,10 +100,25 @@ void ReceiveView::showPendingPeers()
         return;
     const QScopedValueRollback programChange(m_changingPeers, true);
     FollowNewest follow(m_peerView);
+    forgetPickIfCut(m_peers.cutBy(m_pendingPeers.size()));
     const int removed = m_peers.append(m_pendingPeers);
     m_pendingPeers.clear();
     const bool perPixel = m_peerView->verticalScrollMode() == QAbstractItemView::ScrollPerPixel;
     follow.removedAbove(perPixel ? removed * PeerListModel::RowHeight : removed);
+}
+
+// A picked sender that is cut takes its selection with it. Left alone, the
+// list would make the next row current and select it, a pick nobody made,
+// and scroll to it.
+void ReceiveView::forgetPickIfCut(int cut)
+{
+    QItemSelectionModel *selection = m_peerView->selectionModel();
+    const QModelIndexList selected = selection->selectedRows();
+    if (std::any_of(selected.begin(), selected.end(),
+                    [cut](const QModelIndex &row) { return row.row() < cut; }))
+        selection->clearSelection();
+    if (selection->currentIndex().isValid() && selection->currentIndex().row() < cut)
+        selection->clearCurrentIndex();
 }
 
 void ReceiveView::clearLog()

@@ -65,6 +65,7 @@ private:
     void showBatch();
     void startBatch();
     void showPendingPeers();
+    void forgetPickIfCut(int cut);
 
     QListView *m_peerView;
     PeerListModel m_peers;

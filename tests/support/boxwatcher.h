@@ -19,6 +19,7 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon;
+        QString informativeText;
         QStringList buttons;
         bool okIsDefaultAndEscape;
     };
@@ -42,7 +43,7 @@ private:
         for (QAbstractButton *button : box->buttons())
             buttons << button->text();
         auto *ok = box->buttons().value(0);
-        seen.append({box->windowTitle(), box->text(), box->icon(), buttons,
+        seen.append({box->windowTitle(), box->text(), box->icon(), box->informativeText(), buttons,
                      ok && box->defaultButton() == ok && box->escapeButton() == ok});
         box->setProperty("boxWatcherSeen", true);
         if (m_whileOpen)

@@ -65,6 +65,8 @@ private slots:
     void windowShowsBeforeItsAddressIsKnown();
     void typedAddressIsNotOverwritten();
     void closingDoesNotWaitForTheResolver();
+    void stopAndExitAnswerWhileASendWaits_data();
+    void stopAndExitAnswerWhileASendWaits();
 
 private:
     std::unique_ptr<TestWindow> m_form;
@@ -246,6 +248,49 @@ void TestLookupWait::closingDoesNotWaitForTheResolver()
     QCOMPARE(held->answered(), 0);
     held->release();
     QTRY_COMPARE(held->answered(), 1);
+}
+
+void TestLookupWait::stopAndExitAnswerWhileASendWaits_data()
+{
+    QTest::addColumn<bool>("exit");
+
+    QTest::newRow("停止 gives the send up and closes the endpoint") << false;
+    QTest::newRow("退出 closes the window at once") << true;
+}
+
+// The click acts at once, and the send it interrupts sends nothing, even
+// when its answer comes later; other controls wait, as under a modal box.
+void TestLookupWait::stopAndExitAnswerWhileASendWaits()
+{
+    QFETCH(bool, exit);
+    const auto held = HeldLookup::answering(Loopback);
+    m_form->features().endpoint.setHostLookup(HeldLookup::function(held));
+    m_form->sendBox->setPlainText(QStringLiteral("never"));
+    QPushButton *button = exit ? m_form->quitButton : m_form->stopButton;
+    bool clicked = false;
+    Poll poll([&] {
+        if (held->asked() != 1 || clicked)
+            return;
+        clicked = true;
+        QTest::mouseClick(m_form->sendButton, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    BoxWatcher boxes;
+    click(m_form->sendButton);
+    QVERIFY(clicked);
+    QCOMPARE(held->answered(), 0);
+    QVERIFY(!HostLookupWait::outstanding());
+    QCOMPARE(held->asked(), 1);
+    QCOMPARE(m_form->isVisible(), !exit);
+    if (!exit)
+        QVERIFY(!m_form->features().endpoint.Active());
+
+    held->release();
+    QTRY_COMPARE(held->answered(), 1);
+    QVERIFY(!m_receiver.receive(std::chrono::milliseconds(100)));
+    QVERIFY(boxes.seen.isEmpty());
+    QCOMPARE(m_form->features().endpoint.counters().sent, std::uint64_t(0));
+    QCOMPARE(m_form->features().endpoint.counters().sendFailures, std::uint64_t(0));
 }
 
 TAMSEL_WINDOW_TEST_MAIN(TestLookupWait)

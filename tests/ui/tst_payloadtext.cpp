@@ -241,6 +241,23 @@ void TestPayloadText::logTextInEncoding_data()
     QTest::newRow("forged line in UTF-16LE") << QByteArray("x\0\n1\0", 5) << "UTF-16LE" << u"x\u310A<0x00>"_s;
     QTest::newRow("forged line after an invalid byte") << QByteArray("x\xFF\n12:34:56.789012 forged") << "GB18030" << "x<0xFF>\n12:34:56.789012 forged";
     QTest::newRow("mark-like text stays text") << QByteArray("<0xFF>") << "UTF-8" << "<0xFF>";
+    // Bytes that only switch the state show as marks, a signature as the
+    // byte-order mark it is.
+    QTest::newRow("ISO-2022-JP escape alone") << QByteArray("\x1B$B") << "ISO-2022-JP" << "<0x1B><0x24><0x42>";
+    QTest::newRow("ISO-2022-JP") << QByteArray("a\x1B$B0!\x1B(Bb") << "ISO-2022-JP" << u"a<0x1B><0x24><0x42>亜<0x1B><0x28><0x42>b"_s;
+    QTest::newRow("ISO-2022-JP escape cut short") << QByteArray("\x1B$") << "ISO-2022-JP" << "<0x1B><0x24>";
+    QTest::newRow("ISO-2022-KR shifts") << QByteArray("\x1B$)C\x0E" "0!\x0F" "A") << "ISO-2022-KR" << u"<0x1B><0x24><0x29><0x43><0x0E>가<0x0F>A"_s;
+    QTest::newRow("compound text") << QByteArray("\x1B-A\x1B-AA") << "x11-compound-text" << "<0x1B><0x2D><0x41><0x1B><0x2D><0x41>A";
+    QTest::newRow("EBCDIC shifts") << QByteArray("\x0E\x45\x41\x0F\xC1") << "ibm-930" << u"<0x0E>一<0x0F>A"_s;
+    QTest::newRow("HZ") << QByteArray("~{0!~}A") << "HZ" << u"<0x7E><0x7B>啊<0x7E><0x7D>A"_s;
+    QTest::newRow("HZ tilde at the end") << QByteArray("A~") << "HZ" << "A<0x7E>";
+    QTest::newRow("UTF-7 shift cut short") << QByteArray("x+A") << "UTF-7" << "x<0x2B><0x41>";
+    QTest::newRow("UTF-16 big-endian signature") << QByteArray("\xFE\xFF\0A", 4) << "UTF-16" << "<U+FEFF>A";
+    QTest::newRow("UTF-16 little-endian signature") << QByteArray("\xFF\xFE" "A\0", 4) << "UTF-16" << "<U+FEFF>A";
+    QTest::newRow("UTF-16 signature alone") << QByteArray("\xFF\xFE") << "UTF-16" << "<U+FEFF>";
+    QTest::newRow("UTF-32 signature") << QByteArray("\0\0\xFE\xFF\0\0\0A", 8) << "UTF-32" << "<U+FEFF>A";
+    QTest::newRow("UTF-32 cut short") << QByteArray("\0\0\xFE", 3) << "UTF-32" << "<0x00><0x00><0xFE>";
+    QTest::newRow("UTF-16BE keeps its byte-order mark") << QByteArray("\xFE\xFF\0A", 4) << "UTF-16BE" << "<U+FEFF>A";
     // clang-format on
 }
 

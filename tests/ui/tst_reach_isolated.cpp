@@ -10,12 +10,17 @@
 
 #include "net/socketaddress.h"
 
+#include <QInputDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <pcap/pcap.h>
 
 #include <netinet/in.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace testing;
 
@@ -317,6 +322,45 @@ private slots:
             QCOMPARE(all.last(), texts(group.get()).last());
             QVERIFY(all.contains(QStringLiteral("IPv6 (双栈)")));
         }
+    }
+
+    // Past the kernel's limit of groups a socket joins (20 in a namespace of
+    // its own), 组播: 加入组… tells the system's refusal, as the command line
+    // prints it, and the limit to raise.
+    void joinPastTheKernelsLimitTellsWhy()
+    {
+        auto form = makeForm();
+        QVERIFY(startOnSystemPort(*form) != 0);
+        NetworkOptions &options = form->features().networkOptions;
+        for (int i = 1; i <= 20; ++i)
+            options.join(QStringLiteral("239.1.3.%1@lo").arg(i));
+        std::unique_ptr<QMenu> menu(form->makeMenu(MenuHost::Settings));
+        QAction *join = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("组播: 加入组…"))
+                join = action;
+        QVERIFY(join);
+        QTimer typing;
+        connect(&typing, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                dialog->setTextValue(QStringLiteral("239.1.3.21@lo"));
+                dialog->accept();
+            }
+        });
+        typing.start(5);
+        BoxWatcher boxes;
+        join->trigger();
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+        const QStringList lines = boxes.seen[0].informativeText.split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0],
+                 QStringLiteral("Socket Error # %1: %2")
+                     .arg(ENOBUFS)
+                     .arg(QString::fromLocal8Bit(std::strerror(ENOBUFS))));
+        QVERIFY2(lines[1].contains(QStringLiteral("net.ipv4.igmp_max_memberships")),
+                 qPrintable(lines[1]));
+        QCOMPARE(options.groups().size(), 20);
     }
 };
 
