@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // The paced load against references run here: a C sendmmsg loop and
-// iperf3 -u -b 0, datagrams a second, medians of three, 64 and 1400 bytes.
+// iperf3 -u -b 0, datagrams a second, medians of three, 64 and 1400 bytes
+// (against the C loop, the median of three ratios of runs side by side).
 // Goals: a paced load within 1% of its rate wherever the C loop reaches that
 // rate; unpaced, at least 0.9 of the C loop and at least iperf3's rate. All
 // sends go to a socket on 127.0.0.1 that nobody reads (the system drops what
@@ -147,17 +148,26 @@ struct Unpaced
     double cLoop;
     double load;
     double iperf;
+    double ofCLoop; // the median of the ratios of runs side by side
 };
 
+// Each repetition runs the three back to back, so that other work on the
+// machine weighs on each alike; the C loop and the load take turns going
+// first.
 Unpaced unpacedRates(std::uint16_t sink, std::size_t size)
 {
-    std::vector<double> cLoop, load, iperf;
+    std::vector<double> cLoop, load, iperf, ratios;
     for (int i = 0; i < Repetitions; ++i) {
+        const bool loadFirst = i % 2 == 1;
+        if (loadFirst)
+            load.push_back(loadRate(sink, size, 0, UnpacedSpan));
         cLoop.push_back(cLoopRate(sink, size, UnpacedSpan));
-        load.push_back(loadRate(sink, size, 0, UnpacedSpan));
+        if (!loadFirst)
+            load.push_back(loadRate(sink, size, 0, UnpacedSpan));
+        ratios.push_back(load.back() / cLoop.back());
         iperf.push_back(iperfRate(std::uint16_t(sink + 1), size));
     }
-    return {median(cLoop), median(load), median(iperf)};
+    return {median(cLoop), median(load), median(iperf), median(ratios)};
 }
 
 } // namespace
@@ -170,13 +180,12 @@ int main()
     bool met = true;
     for (const std::size_t size : {std::size_t(64), std::size_t(1400)}) {
         const Unpaced unpaced = unpacedRates(port, size);
-        const bool overC = unpaced.load >= 0.9 * unpaced.cLoop;
+        const bool overC = unpaced.ofCLoop >= 0.9;
         const bool overIperf = unpaced.load >= unpaced.iperf;
         std::printf("%5zu bytes unpaced: load %.0f/s, C sendmmsg loop %.0f/s (%.2f, goal 0.90 %s), "
                     "iperf3 %.0f/s (%.2f, goal 1.00 %s)\n",
-                    size, unpaced.load, unpaced.cLoop, unpaced.load / unpaced.cLoop,
-                    overC ? "met" : "MISSED", unpaced.iperf,
-                    unpaced.iperf > 0 ? unpaced.load / unpaced.iperf : 0.0,
+                    size, unpaced.load, unpaced.cLoop, unpaced.ofCLoop, overC ? "met" : "MISSED",
+                    unpaced.iperf, unpaced.iperf > 0 ? unpaced.load / unpaced.iperf : 0.0,
                     overIperf ? "met" : "MISSED");
         met = met && overC && overIperf;
         for (const std::uint64_t rate : {1000u, 10000u, 100000u, 500000u}) {

@@ -144,7 +144,7 @@ struct LoadSender::Batch
             vectors[i].iov_len = plan.smallest == plan.largest ? plan.smallest : sizes(engine);
             char *const slot = static_cast<char *>(vectors[i].iov_base);
             if (plan.payload == LoadPayload::Probe)
-                writeProbe({slot, Probe::HeaderLength}, Probe{stream, sequence + i, 0});
+                numberProbe({slot, Probe::HeaderLength}, sequence + i);
             else if (plan.payload == LoadPayload::Random)
                 random.fill(slot, vectors[i].iov_len);
         }
