@@ -68,6 +68,8 @@ public:
     bool openedBySend() const { return m_openedBySend && Active(); }
     int receiveBufferSize() const { return m_server.receiveBufferSize(); }
 
+    // How often a running load's copies are taken (sentByLoad).
+    static constexpr int TakeCopiesMs = 20;
     // Starts a load as net::UdpServer::startLoad does, the host's text in
     // the local 8-bit encoding; loadEnded() follows once it has ended.
     void startLoad(const Destination &to, const net::LoadPlan &plan);
@@ -93,9 +95,6 @@ signals:
     // every TakeCopiesMs, and once more as it ends.
     void sentByLoad(const net::LoadCopies &copies, const net::SocketAddress &destination);
     void loadEnded();
-
-public:
-    static constexpr int TakeCopiesMs = 20;
 
 private:
     void takeLoadCopies();

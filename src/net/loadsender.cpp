@@ -49,6 +49,12 @@ std::uint64_t limitOf(const LoadPlan &plan)
     return limit;
 }
 
+// Datagram i's slot begins i/perSecond seconds in: the slots begun by ns.
+std::uint64_t slotsBegun(std::uint64_t ns, std::uint64_t perSecond)
+{
+    return ns / NsPerSecond * perSecond + ns % NsPerSecond * perSecond / NsPerSecond + 1;
+}
+
 // xorshift64*: fast enough to fill every datagram of a load afresh.
 class RandomBytes
 {
@@ -93,9 +99,11 @@ std::string LoadPlan::problem() const
 
 double LoadProgress::achievedPerSecond() const
 {
-    const double slot = perSecond > 0 ? double(NsPerSecond) / double(perSecond) : 0;
-    const double span = double(elapsed.count()) + slot;
-    return span > 0 ? double(sent) * double(NsPerSecond) / span : 0;
+    const auto ns = std::uint64_t(std::max<std::int64_t>(elapsed.count(), 0));
+    if (perSecond == 0)
+        return ns > 0 ? double(sent) * double(NsPerSecond) / double(ns) : 0;
+    const std::uint64_t begun = slotsBegun(ns, perSecond);
+    return double(sent) * double(perSecond) / double(begun);
 }
 
 // The datagrams of one sendmmsg and the buffers they point into.
@@ -133,10 +141,10 @@ struct LoadSender::Batch
     void fill(std::uint64_t sequence, std::size_t count)
     {
         for (std::size_t i = 0; i < count; ++i) {
-            vectors[i].iov_len = sizes(engine);
+            vectors[i].iov_len = plan.smallest == plan.largest ? plan.smallest : sizes(engine);
             char *const slot = static_cast<char *>(vectors[i].iov_base);
             if (plan.payload == LoadPayload::Probe)
-                writeProbe({slot, Probe::HeaderLength}, Probe{stream, sequence + i, 0});
+                numberProbe({slot, Probe::HeaderLength}, sequence + i);
             else if (plan.payload == LoadPayload::Random)
                 random.fill(slot, vectors[i].iov_len);
         }
@@ -167,6 +175,8 @@ LoadSender::LoadSender(int socket, const SocketAddress &to, LoadPlan plan, bool 
     , m_to(addressForSocket(to, socketFamily(socket)))
     , m_plan(std::move(plan))
     , m_limit(limitOf(m_plan))
+    , m_gather(std::clamp<std::uint64_t>(
+          m_plan.perSecond * std::uint64_t(GatherSpan.count()) / NsPerSecond, 1, BatchSize))
     , m_copying(copying)
     , m_wake(makeEventFd())
 {
@@ -238,9 +248,7 @@ nanoseconds LoadSender::now() const
 
 std::uint64_t LoadSender::dueBy(nanoseconds elapsed) const
 {
-    const auto ns = std::uint64_t(std::max<std::int64_t>(elapsed.count(), 0));
-    return ns / NsPerSecond * m_plan.perSecond + ns % NsPerSecond * m_plan.perSecond / NsPerSecond
-        + 1;
+    return slotsBegun(std::uint64_t(std::max<std::int64_t>(elapsed.count(), 0)), m_plan.perSecond);
 }
 
 nanoseconds LoadSender::dueAt(std::uint64_t index) const
@@ -277,8 +285,11 @@ void LoadSender::run() noexcept
             const std::uint64_t due = m_plan.perSecond == 0
                 ? next + std::min<std::uint64_t>(BatchSize, m_limit - next)
                 : std::min(dueBy(elapsed), m_limit);
-            if (due <= next) {
-                waitFor(dueAt(next) - elapsed);
+            // At a high rate a batch gathers what falls due within GatherSpan:
+            // one wake-up per datagram would cost more than the datagram.
+            const std::uint64_t wanted = std::min(m_gather, m_limit - next);
+            if (due < next + wanted) {
+                waitFor(dueAt(next + wanted - 1) - elapsed);
                 continue;
             }
             const auto count =

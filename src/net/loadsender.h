@@ -61,9 +61,9 @@ struct LoadProgress
     std::uint32_t stream = 0;    // the probes' stream id
     std::uint64_t perSecond = 0; // the rate asked for
 
-    // Datagrams sent a second. Paced, each datagram has a slot of
-    // 1/perSecond, and the last slot ends 1/perSecond after the last is due:
-    // a load on schedule achieves perSecond exactly.
+    // Datagrams sent a second. Paced, over the slots of 1/perSecond begun by
+    // the end (or now): a load on schedule achieves perSecond exactly, at any
+    // moment, and one behind it less by as much as it is behind.
     double achievedPerSecond() const;
 };
 
@@ -77,9 +77,9 @@ struct LoadCopies
 
 // The thread that sends one load from a socket it borrows, on an absolute
 // schedule: datagram i is due i/perSecond seconds after the start (once the
-// thread is ready to send). Each
-// batch (one sendmmsg) holds only datagrams already due, so a late batch
-// catches up without running ahead. A probe's send time is taken just before
+// thread is ready to send). Each batch (one sendmmsg) holds only datagrams
+// already due, so a late batch catches up without running ahead; at a high
+// rate a batch gathers those due within GatherSpan. A probe's send time is taken just before
 // its batch goes to the system. A datagram the system refuses counts as a
 // failure and is not sent again; after a refusal the thread waits
 // RefusalPause, so a socket that refuses everything costs no CPU. A full
@@ -93,6 +93,9 @@ class LoadSender
 {
 public:
     static constexpr std::size_t BatchSize = 64;
+    // A paced batch waits for what falls due within this span (up to
+    // BatchSize), so that a high rate costs one wake-up per batch.
+    static constexpr std::chrono::nanoseconds GatherSpan{50000};
     static constexpr std::chrono::milliseconds RefusalPause{1};
     // What the copies may hold between two takes; beyond that they are left out.
     static constexpr std::size_t MostCopies = 65536;
@@ -132,7 +135,8 @@ private:
     SocketAddress m_to;
     LoadPlan m_plan;
     std::uint32_t m_stream;
-    std::uint64_t m_limit; // datagrams in all; UINT64_MAX: no count
+    std::uint64_t m_limit;  // datagrams in all; UINT64_MAX: no count
+    std::uint64_t m_gather; // datagrams a paced batch waits for
     // On the steady clock, set once the thread is ready to send; -1 before.
     std::atomic<std::int64_t> m_startNs{-1};
 

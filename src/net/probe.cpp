@@ -57,6 +57,12 @@ void stampProbe(std::span<char> datagram, std::uint64_t sendTimeNs)
     putBigEndian(datagram.data() + SendTimeAt, sendTimeNs, 8);
 }
 
+void numberProbe(std::span<char> datagram, std::uint64_t sequence)
+{
+    assert(datagram.size() >= Probe::HeaderLength);
+    putBigEndian(datagram.data() + SequenceAt, sequence, 8);
+}
+
 std::optional<Probe> readProbe(std::string_view datagram)
 {
     if (datagram.size() < Probe::HeaderLength

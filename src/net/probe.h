@@ -42,6 +42,8 @@ struct Probe
 void writeProbe(std::span<char> datagram, const Probe &probe);
 // Sets the send time of a datagram writeProbe wrote.
 void stampProbe(std::span<char> datagram, std::uint64_t sendTimeNs);
+// Sets the sequence number of a datagram writeProbe wrote.
+void numberProbe(std::span<char> datagram, std::uint64_t sequence);
 // The probe datagram carries: none when it is shorter than HeaderLength,
 // lacks the magic, has another version, or its header length is below
 // HeaderLength or past the end of the datagram.

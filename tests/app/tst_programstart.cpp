@@ -73,7 +73,7 @@ void TestProgramStart::endsBeforeTheWindow_data()
     QTest::newRow("positional argument") << QStringList{"127.0.0.1"} << 2 << QString() << QStringLiteral("tamseludp: unexpected argument \"127.0.0.1\"\n");
     QTest::newRow("capture file that cannot be made") << QStringList{"-platform", "offscreen", "--capture", "/nonexistent/folder/in.pcap"} << 2 << QString() << QStringLiteral("tamseludp: --capture: cannot write \"/nonexistent/folder/in.pcap\": " "No such file or directory\n");
     QTest::newRow("unknown encoding") << QStringList{"-platform", "offscreen", "--encoding", "no-such"} << 2 << QString() << QStringLiteral("tamseludp: --encoding: unknown encoding: \"no-such\"\n");
-    QTest::newRow("count without repeat") << QStringList{"--count", "1"} << 2 << QString() << QStringLiteral("tamseludp: --count: needs --repeat\n");
+    QTest::newRow("count without repeat") << QStringList{"--count", "1"} << 2 << QString() << QStringLiteral("tamseludp: --count: needs --repeat, --load or --send-file\n");
     // clang-format on
 }
 

@@ -63,32 +63,39 @@ private slots:
     void datagramsJoinedEqualTheFile_data()
     {
         QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("rate");
+        QTest::addColumn<qint64>("count"); // 0: the whole file
         // clang-format off
-        QTest::newRow("empty") << qint64(0);
-        QTest::newRow("one byte") << qint64(1);
-        QTest::newRow("chunk - 1") << Chunk - 1;
-        QTest::newRow("chunk") << Chunk;
-        QTest::newRow("chunk + 1") << Chunk + 1;
-        QTest::newRow("many chunks") << 64 * Chunk;
-        QTest::newRow("many and a bit") << 64 * Chunk + 37;
+        QTest::newRow("empty") << qint64(0) << SendFile::MostPerSecond << qint64(0);
+        QTest::newRow("one byte") << qint64(1) << SendFile::MostPerSecond << qint64(0);
+        QTest::newRow("chunk - 1") << Chunk - 1 << SendFile::MostPerSecond << qint64(0);
+        QTest::newRow("chunk") << Chunk << SendFile::MostPerSecond << qint64(0);
+        QTest::newRow("chunk + 1") << Chunk + 1 << SendFile::MostPerSecond << qint64(0);
+        QTest::newRow("many chunks") << 64 * Chunk << SendFile::MostPerSecond << qint64(0);
+        QTest::newRow("many and a bit") << 64 * Chunk + 37 << SendFile::MostPerSecond << qint64(0);
+        QTest::newRow("many and a bit, unpaced") << 64 * Chunk + 37 << qint64(0) << qint64(0);
+        QTest::newRow("the first five chunks") << 64 * Chunk << qint64(0) << qint64(5);
         // clang-format on
     }
 
     void datagramsJoinedEqualTheFile()
     {
         QFETCH(qint64, size);
+        QFETCH(qint64, rate);
+        QFETCH(qint64, count);
         const QByteArray bytes = fileBytes(size);
         const QString path = writeFile(bytes);
         const std::uint64_t sentBefore = m_endpoint.counters().sent;
 
-        m_send->start(path, Chunk, SendFile::MostPerSecond);
+        m_send->start(path, Chunk, rate, count);
         QVERIFY(m_send->active());
         QTRY_COMPARE(m_finished->count(), 1);
         QCOMPARE(m_finished->at(0).at(0).toBool(), true);
         QVERIFY(!m_send->active());
         QVERIFY(m_failures.reported.isEmpty());
 
-        const qint64 chunks = (size + Chunk - 1) / Chunk;
+        const qint64 chunks =
+            count > 0 ? std::min(count, (size + Chunk - 1) / Chunk) : (size + Chunk - 1) / Chunk;
         QCOMPARE(m_send->sentChunks(), chunks);
         QCOMPARE(m_endpoint.counters().sent - sentBefore, std::uint64_t(chunks));
         QByteArray joined;
@@ -98,7 +105,7 @@ private slots:
             QCOMPARE(qint64(got->data.size()), std::min(Chunk, size - i * Chunk));
             joined += QByteArray::fromStdString(got->data);
         }
-        QCOMPARE(joined, bytes);
+        QCOMPARE(joined, bytes.left(chunks * Chunk));
         QVERIFY(!m_peer.receive(0ms));
     }
 
@@ -113,7 +120,7 @@ private slots:
         QTest::newRow("not a file") << "/dev/zero" << Chunk << qint64(100);
         QTest::newRow("chunk 0") << "" << qint64(0) << qint64(100);
         QTest::newRow("chunk too large") << "" << SendFile::LargestChunk + 1 << qint64(100);
-        QTest::newRow("rate 0") << "" << Chunk << qint64(0);
+        QTest::newRow("rate negative") << "" << Chunk << qint64(-1);
         QTest::newRow("rate too high") << "" << Chunk << SendFile::MostPerSecond + 1;
         // clang-format on
     }

@@ -32,7 +32,7 @@ class TestProbe : public QObject
 private slots:
     void layoutIsTheDocumentedOne();
     void readsWhatWasWritten();
-    void stampChangesOnlyTheSendTime();
+    void stampAndNumberChangeOnlyTheirFields();
     void notAProbe_data();
     void notAProbe();
     void longerHeaderIsAccepted();
@@ -63,7 +63,7 @@ void TestProbe::readsWhatWasWritten()
     }
 }
 
-void TestProbe::stampChangesOnlyTheSendTime()
+void TestProbe::stampAndNumberChangeOnlyTheirFields()
 {
     QByteArray datagram = written({7, 9, 0}, 64);
     const QByteArray before = datagram;
@@ -72,6 +72,11 @@ void TestProbe::stampChangesOnlyTheSendTime()
     QCOMPARE(datagram.mid(20, 8).toHex(), QByteArray("0102030405060708"));
     QCOMPARE(datagram.mid(28), before.mid(28));
     QCOMPARE(net::readProbe(view(datagram))->sendTimeNs, 0x0102030405060708u);
+    const QByteArray stamped = datagram;
+    net::numberProbe(std::span<char>(datagram.data(), datagram.size()), 0x1112131415161718);
+    QCOMPARE(datagram.left(12), stamped.left(12));
+    QCOMPARE(datagram.mid(12, 8).toHex(), QByteArray("1112131415161718"));
+    QCOMPARE(datagram.mid(20), stamped.mid(20));
 }
 
 void TestProbe::notAProbe_data()

@@ -10,8 +10,10 @@
 
 #include "app/exitline.h"
 #include "net/filedescriptor.h"
+#include "net/probe.h"
 #include "ui/logbox.h"
 #include "ui/numbersdialog.h"
+#include "ui/receivelog.h"
 #include "ui/textdialog.h"
 #include "ui/statisticsstrip.h"
 
@@ -91,6 +93,21 @@ void askToRepeat(TestWindow &form, const QString &interval, const QString &count
     });
     std::unique_ptr<QMenu> menu(form.makeMenu(MenuHost::SendBox));
     actionNamed(*menu, QStringLiteral("定时发送…"))->trigger();
+}
+
+// Picks 负载发送… from the send box's menu and answers its dialog with texts:
+// rate, smallest and largest size, count, duration.
+void askToLoad(TestWindow &form, const QStringList &texts)
+{
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<NumbersDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        for (int i = 0; i < texts.size(); ++i)
+            dialog->edit(i)->setText(texts[i]);
+        dialog->accept();
+    });
+    std::unique_ptr<QMenu> menu(form.makeMenu(MenuHost::SendBox));
+    actionNamed(*menu, QStringLiteral("负载发送…"))->trigger();
 }
 
 // Runs the event loop until a datagram waits at peer, then takes it.
@@ -276,6 +293,7 @@ private slots:
             QTest::addRow("encoding%s", shown) << u"encoding"_s << u"文本编码 GB18030"_s << counts;
             QTest::addRow("replies%s", shown) << u"replies"_s << u"自动应答 0"_s << counts;
             QTest::addRow("file send%s", shown) << u"file"_s << u"发送文件 "_s << counts;
+            QTest::addRow("load%s", shown) << u"load"_s << u"负载 "_s << counts;
         }
     }
 
@@ -310,6 +328,11 @@ private slots:
             {u"file"_s,
              {[&] { features.sendFile.start(file.fileName(), 1, 10); },
               [&] { features.sendFile.stop(); }}},
+            {u"load"_s,
+             {[&] {
+                  features.pacedLoad.start({100, 64, 64, 0, {}, net::LoadPayload::Probe, {}});
+              },
+              [&] { features.pacedLoad.stop(); }}},
         };
         const auto &[start, stop] = runs.at(what);
 
@@ -939,6 +962,85 @@ private slots:
         QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
         QVERIFY(!m_form->features().repeatSend.active());
         QCOMPARE(m_form->features().statistics.figures().counters.sent, 0u);
+    }
+
+    void loadFromItsDialog_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("arrive"); // -1: refused with the failure box
+        // clang-format off
+        QTest::newRow("a count") << u"127.0.0.1"_s << QStringList{"0", "32", "1400", "50", "0"} << 50;
+        QTest::newRow("a duration") << u"127.0.0.1"_s << QStringList{"1000", "64", "64", "0", "100"} << 100;
+        QTest::newRow("probe below its header") << u"127.0.0.1"_s << QStringList{"1000", "16", "64", "10", "0"} << -1;
+        QTest::newRow("above a datagram") << u"127.0.0.1"_s << QStringList{"1000", "64", "65508", "10", "0"} << -1;
+        QTest::newRow("rate too high") << u"127.0.0.1"_s << QStringList{"10000001", "64", "64", "10", "0"} << -1;
+        QTest::newRow("a name that cannot be resolved") << u"nowhere.invalid"_s << QStringList{"1000", "64", "64", "10", "0"} << -1;
+        // clang-format on
+    }
+
+    // The destination boxes' address, resolved before anything goes out.
+    void loadFromItsDialog()
+    {
+        QFETCH(QString, host);
+        QFETCH(QStringList, texts);
+        QFETCH(int, arrive);
+        LoopbackPeer peer;
+        FeatureSet &features = m_form->features();
+        features.endpoint.setHostLookup([](const std::string &name) {
+            if (name == "127.0.0.1")
+                return net::LookupResult{{net::Ipv4Address{{127, 0, 0, 1}}}, 0, {}, {}};
+            return net::LookupResult{{}, -2, "Name or service not known", {}};
+        });
+        setText(m_form->peerAddressEdit, host);
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        BoxWatcher boxes;
+        askToLoad(*m_form, texts);
+        if (arrive < 0) {
+            QCOMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.seen.first().text, QStringLiteral("操作失败！"));
+            QVERIFY(!features.pacedLoad.active());
+            QCOMPARE(features.statistics.figures().counters.sent, 0u);
+            QVERIFY(!peer.receive(50ms));
+            return;
+        }
+        QVERIFY(boxes.seen.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!features.pacedLoad.active(), 10000);
+        for (int i = 0; i < arrive; ++i) {
+            const auto got = peer.receive(1000ms);
+            QVERIFY2(got, qPrintable(QString::number(i)));
+            const std::optional<net::Probe> probe = net::readProbe(got->data);
+            QVERIFY(probe);
+            QCOMPARE(probe->sequence, std::uint64_t(i));
+            QCOMPARE(got->port, m_port);
+        }
+        QVERIFY(!peer.receive(50ms));
+        QCOMPARE(features.statistics.figures().counters.sent, std::uint64_t(arrive));
+    }
+
+    // 停止 closes the endpoint, which ends an endless load at once; what it
+    // sent stays counted. Its sent lines are no more than the log shows.
+    void stopEndsAnEndlessLoad()
+    {
+        LoopbackPeer peer;
+        FeatureSet &features = m_form->features();
+        features.sentLines.setShown(true);
+        setText(m_form->peerAddressEdit, u"127.0.0.1"_s);
+        setText(m_form->peerPortEdit, QString::number(peer.port()));
+        askToLoad(*m_form, {"0", "64", "64", "0", "0"});
+        QVERIFY(features.pacedLoad.active());
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::SendBox));
+        QVERIFY(actionTexts(*menu).contains(QStringLiteral("停止负载")));
+        QTRY_VERIFY(features.sentLines.progressNote().startsWith(u"显示发送略去 "_s));
+        click(m_form->stopButton);
+        QVERIFY(!features.endpoint.Active());
+        QTRY_VERIFY(!features.pacedLoad.active());
+        const net::LoadProgress last = features.pacedLoad.progress();
+        QVERIFY(!last.running);
+        QVERIFY(last.sent > 0);
+        QCOMPARE(features.statistics.figures().counters.sent, last.sent);
+        m_form->showReceived();
+        QVERIFY(m_form->receiveLog->blockCount() <= ReceiveLog::KeptLines + 1000);
     }
 
     void exitEndsARepeat()
