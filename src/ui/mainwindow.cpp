@@ -5,6 +5,7 @@
 
 #include "ui/application.h"
 #include "core/boxinteger.h"
+#include "ui/chartentry.h"
 #include "ui/featuremenu.h"
 #include "ui/logbox.h"
 #include "ui/pastecap.h"
@@ -142,7 +143,11 @@ MainWindow::MainWindow(QWidget *parent)
                   .localAddressText = [this] { return m_localAddressEdit->text(); },
                   .sendOnce = [this] { sendFromBox(); },
                   .displayForm = [this] { return displayForm(); },
-                  .showSent = [this](const LogEntry &entry) { m_received->addEntry(entry, false); },
+                  .showSent =
+                      [this](const LogEntry &entry) {
+                          if (!m_features.displayPause.paused())
+                              m_received->addEntry(entry, false);
+                      },
                   .shownLines = [this] { return m_received->log().shownEntries(); },
                   .logText = [this] { return m_receiveLog->document()->toRawText(); }})
 {
@@ -206,6 +211,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_received = new ReceiveView(m_receiveLog, m_peerList, this);
     new PasteCap({m_peerAddressEdit, m_peerPortEdit, m_localAddressEdit, m_localPortEdit}, this);
     m_statisticsStrip = new StatisticsStrip(m_features.statistics, this);
+    m_chart = new ChartEntry(m_features, this);
     m_unencodableMarks = new UnencodableMarks(m_sendBox);
     new PortTip(m_localPortEdit, m_features.boundEndpoint);
     new HexReadStop(m_sendBox, m_hexSendBox, m_features.payloadEncoder, m_features.statistics,
@@ -437,6 +443,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_features.close();
+    m_chart->close();
     QWidget::closeEvent(event);
 }
 
@@ -500,7 +507,10 @@ void MainWindow::showDatagram(const net::ReceivedDatagram &datagram)
         return;
     try {
         m_received->addPeer(datagram.sender);
-        m_received->addLine(m_features.logFormat.deferred(datagram, displayForm()));
+        if (m_features.displayPause.paused())
+            m_features.displayPause.countUnshown();
+        else
+            m_received->addLine(m_features.logFormat.deferred(datagram, displayForm()));
     } catch (...) {
         // A datagram that cannot be shown is dropped.
     }
@@ -563,6 +573,7 @@ QMenu *MainWindow::makeMenu(MenuHost host, QWidget *owner)
     if (edit)
         PasteCap::capMenu(menu, edit);
     QList<Feature *> offering = m_features.all();
+    offering << m_chart;
     // The language is the application's, the same for every window.
     if (auto *application = qobject_cast<Application *>(QCoreApplication::instance()))
         offering << &application->language();
