@@ -7,11 +7,12 @@
 
 #include <QObject>
 
-// 暂停显示: while paused, the receive log takes no new lines, received or
-// sent, and the datagrams it did not show are only counted; everything else
-// that hangs off a datagram (counters, capture, replies, the peer list) goes
-// on. The datagrams left out stay left out: resuming shows those that arrive
-// from then on, and the log's shown count says how many it never showed.
+// 暂停显示: while paused, the receive log and the peer list take nothing
+// new (the log no sent lines either), and the datagrams they did not show
+// are only counted; everything else that hangs off a datagram (counters,
+// capture, replies) goes on. The datagrams left out stay left out: resuming
+// shows those that arrive from then on, and the log's shown count says how
+// many it never showed.
 class DisplayPause : public QObject, public Feature
 {
     Q_OBJECT

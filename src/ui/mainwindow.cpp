@@ -505,12 +505,13 @@ void MainWindow::showDatagram(const net::ReceivedDatagram &datagram)
 {
     if (datagram.payload.empty())
         return;
+    if (m_features.displayPause.paused()) {
+        m_features.displayPause.countUnshown();
+        return;
+    }
     try {
         m_received->addPeer(datagram.sender);
-        if (m_features.displayPause.paused())
-            m_features.displayPause.countUnshown();
-        else
-            m_received->addLine(m_features.logFormat.deferred(datagram, displayForm()));
+        m_received->addLine(m_features.logFormat.deferred(datagram, displayForm()));
     } catch (...) {
         // A datagram that cannot be shown is dropped.
     }
