@@ -26,7 +26,7 @@ QString quantityTitle(SampleQuantity quantity)
     switch (quantity) {
     case SampleQuantity::DatagramsPerSecond: return ChartWindow::tr("包/秒");
     case SampleQuantity::BytesPerSecond: return ChartWindow::tr("字节/秒");
-    case SampleQuantity::LostPerInterval: return ChartWindow::tr("丢失 包");
+    case SampleQuantity::LostPerInterval: return ChartWindow::tr("丢失 包/区间");
     case SampleQuantity::Microseconds: return ChartWindow::tr("微秒");
     }
     return {};

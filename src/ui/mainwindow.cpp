@@ -299,11 +299,11 @@ void MainWindow::retranslate()
     m_clearLogButton->setText(tr("清空"));
     m_clearPeersButton->setText(tr("清空"));
     m_hexDisplayBox->setText(tr("16进制显示"));
-    m_receiveLog->setToolTip(tr(
-        "右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志"
-        "\n"
-        "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding "
-        "--capture"));
+    m_receiveLog->setToolTip(
+        tr("右键菜单：显示统计、暂停显示、显示时间、显示来源、显示发送、16进制转储显示、文本编码、"
+           "捕获、保存日志、图表\n"
+           "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding "
+           "--capture"));
     m_sendBox->setToolTip(tr("右键菜单：定时发送…、文本编码\n"
                              "命令行：--data --hex-send --repeat --count --encoding"));
     nameInputsAfterCaptions();
