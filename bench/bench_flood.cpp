@@ -9,12 +9,16 @@
 // and read rate are held against the loop's. Exits non-zero when a goal is
 // missed.
 //
+// Then the log paused and the chart open are held against the window as is.
+//
 // Environment: FLOOD_SECONDS, the length of each of those floods (2.5 s);
 // FLOOD_RATIOS_ONLY, to run only those; FLOOD_ONLY, to run only those whose
 // name contains it.
 #include "app/exitline.h"
+#include "ui/chartentry.h"
 #include "ui/application.h"
 #include "loopbacksender.h"
+#include "capturedrecords.h"
 #include "countedform.h"
 
 #include <QCheckBox>
@@ -36,7 +40,6 @@
 #include <chrono>
 #include <vector>
 
-#include <pcap/pcap.h>
 #include <sys/socket.h>
 
 namespace {
@@ -211,22 +214,6 @@ RunResult run(CountedForm &form, bench::LoopbackSender &sender, long &shown, con
     return result;
 }
 
-// Records in a capture file.
-long capturedRecords(const QString &path)
-{
-    char error[PCAP_ERRBUF_SIZE];
-    pcap_t *file = pcap_open_offline(QFile::encodeName(path).constData(), error);
-    if (!file)
-        return -1;
-    long records = 0;
-    pcap_pkthdr *header = nullptr;
-    const u_char *data = nullptr;
-    while (pcap_next_ex(file, &header, &data) == 1)
-        ++records;
-    pcap_close(file);
-    return records;
-}
-
 bool goal(const char *what, bool met)
 {
     std::printf("  %-44s %s\n", what, met ? "met" : "MISSED");
@@ -383,13 +370,19 @@ RatioOutcome ratioCase(CountedForm &form, bench::LoopbackSender &sender, const R
     return outcome;
 }
 
+// Each flood's length in the comparisons with the plain loop.
+double floodSeconds()
+{
+    return qEnvironmentVariableIsSet("FLOOD_SECONDS")
+        ? std::max(0.5, qEnvironmentVariable("FLOOD_SECONDS").toDouble())
+        : 2.5;
+}
+
 // The goals against the plain loop, with default options and with arrival
 // times, senders and capture on. FLOOD_SECONDS sets each flood's length.
 bool ratioGoals(CountedForm &form, bench::LoopbackSender &sender)
 {
-    const double seconds = qEnvironmentVariableIsSet("FLOOD_SECONDS")
-        ? std::max(0.5, qEnvironmentVariable("FLOOD_SECONDS").toDouble())
-        : 2.5;
+    const double seconds = floodSeconds();
     // clang-format off
     const RatioCase cases[] = {
         {"64 B at 40000/s",               bench::Shape::Short,      40000, 1, PayloadForm::Text, false},
@@ -413,6 +406,57 @@ bool ratioGoals(CountedForm &form, bench::LoopbackSender &sender)
     return met;
 }
 
+// The window's own views under a flood: with the log paused (暂停显示) it
+// reads at least as fast as without, and with the chart open (图表) no
+// slower; 0.95 leaves room for the runs' noise. A paced flood's goal is
+// on its losses instead: no more than the plain loop's or the window's as is.
+bool viewGoals(CountedForm &form, bench::LoopbackSender &sender, double seconds,
+               const QString &capturePath)
+{
+    // clang-format off
+    const RatioCase cases[] = {
+        {"64 B at 40000/s", bench::Shape::Short, 40000, 1, PayloadForm::Text, false},
+        {"64 B unpaced",    bench::Shape::Short, 0,     1, PayloadForm::Text, false},
+    };
+    // clang-format on
+    std::printf("\n== the log paused and the chart open, against the window as is\n");
+    ChartEntry *chart = form.findChild<ChartEntry *>();
+    const auto noWorse = [](const RatioCase &flood, const RatioOutcome &as,
+                            const RatioOutcome &with) {
+        return flood.perSecond > 0 ? with.lost <= std::max(as.lost, with.loopLost)
+                                   : with.rate >= 0.95 * as.rate;
+    };
+    bool met = true;
+    const QString only = qEnvironmentVariable("FLOOD_ONLY");
+    for (const RatioCase &flood : cases) {
+        if (!QLatin1StringView(flood.name).contains(only))
+            continue;
+        std::printf("  as is:\n");
+        const RatioOutcome asIs = ratioCase(form, sender, flood, seconds, false, capturePath);
+        std::printf("  the log paused:\n");
+        form.features().displayPause.setPaused(true);
+        const RatioOutcome paused = ratioCase(form, sender, flood, seconds, false, capturePath);
+        form.features().displayPause.setPaused(false);
+        std::printf("  the chart open:\n");
+        chart->open();
+        const RatioOutcome charted = ratioCase(form, sender, flood, seconds, false, capturePath);
+        chart->close();
+        QCoreApplication::processEvents();
+        met &= goal(qPrintable(QStringLiteral("%1, paused: no worse than as is (%2/s against %3/s)")
+                                   .arg(QLatin1StringView(flood.name))
+                                   .arg(paused.rate, 0, 'f', 0)
+                                   .arg(asIs.rate, 0, 'f', 0)),
+                    noWorse(flood, asIs, paused));
+        met &= goal(
+            qPrintable(QStringLiteral("%1, chart open: no worse than as is (%2/s against %3/s)")
+                           .arg(QLatin1StringView(flood.name))
+                           .arg(charted.rate, 0, 'f', 0)
+                           .arg(asIs.rate, 0, 'f', 0)),
+            noWorse(flood, asIs, charted));
+    }
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -429,6 +473,11 @@ int main(int argc, char **argv)
     std::printf("RSS at start %ld KiB\n", bench::statusKiB("VmRSS"));
 
     bool met = ratioGoals(form, sender);
+    {
+        QTemporaryDir captureDir;
+        met &= viewGoals(form, sender, floodSeconds(),
+                         captureDir.filePath(QStringLiteral("view.pcap")));
+    }
     if (qEnvironmentVariableIsSet("FLOOD_RATIOS_ONLY")) {
         std::printf("\n%s\n", met ? "all goals met" : "goals MISSED");
         return met ? 0 : 1;

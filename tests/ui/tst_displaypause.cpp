@@ -4,6 +4,7 @@
 // 暂停显示: the receive log and the peer list stand still while counting,
 // capture and replies go on, and the strip says how many datagrams it left out.
 #include "windowtestmain.h"
+#include "capturedrecords.h"
 #include "formfixture.h"
 #include "loopback.h"
 
@@ -13,8 +14,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
-
-#include <pcap/pcap.h>
 
 using namespace testing;
 using namespace Qt::StringLiterals;
@@ -42,21 +41,6 @@ bool togglePause(TestWindow &form)
     const bool before = entry->isChecked();
     entry->trigger();
     return before;
-}
-
-qsizetype capturedRecords(const QString &path)
-{
-    char error[PCAP_ERRBUF_SIZE];
-    pcap_t *file = pcap_open_offline(QFile::encodeName(path).constData(), error);
-    if (!file)
-        return -1;
-    qsizetype records = 0;
-    pcap_pkthdr *header = nullptr;
-    const u_char *data = nullptr;
-    while (pcap_next_ex(file, &header, &data) == 1)
-        ++records;
-    pcap_close(file);
-    return records;
 }
 
 QString stripNotes(TestWindow &form)
@@ -153,7 +137,7 @@ private slots:
         features.capture.stop();
         // Each datagram in and out: the first, those held and their echoes,
         // the send from the box, the last.
-        QCOMPARE(capturedRecords(capture), qsizetype(1 + Held + Held + 1 + 1));
+        QCOMPARE(capturedRecords(capture), long(1 + Held + Held + 1 + 1));
     }
 
     // Pausing again counts from zero.
