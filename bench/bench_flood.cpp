@@ -408,8 +408,32 @@ bool ratioGoals(CountedForm &form, bench::LoopbackSender &sender)
 
 // The window's own views under a flood: with the log paused (暂停显示) it
 // reads at least as fast as without, and with the chart open (图表) no
-// slower; 0.95 leaves room for the runs' noise. A paced flood's goal is
-// on its losses instead: no more than the plain loop's or the window's as is.
+// slower. Rates are held as ratios to the plain loop's of the same turn, so
+// that what else the machine does at the time weighs less; 0.95 leaves room
+// for the rest of the noise. A paced flood's goal is on its losses instead:
+// no more than the plain loop's or the window's as is.
+// The window's read rate as a share of the plain loop's in the same turn.
+double loopShare(const RatioOutcome &outcome)
+{
+    return outcome.loopRate > 0 ? outcome.rate / outcome.loopRate : 0.0;
+}
+
+// One view against the window as is, by the goal of viewGoals.
+bool viewGoal(const RatioCase &flood, const char *view, const RatioOutcome &asIs,
+              const RatioOutcome &with)
+{
+    const bool met = flood.perSecond > 0 ? with.lost <= std::max(asIs.lost, with.loopLost)
+                                         : loopShare(with) >= 0.95 * loopShare(asIs);
+    return goal(qPrintable(QStringLiteral("%1, %2: no worse than as is (lost %3 against %4, "
+                                          "%5 against %6 of the loop's rate)")
+                               .arg(QLatin1StringView(flood.name), QLatin1StringView(view))
+                               .arg(with.lost)
+                               .arg(asIs.lost)
+                               .arg(loopShare(with), 0, 'f', 2)
+                               .arg(loopShare(asIs), 0, 'f', 2)),
+                met);
+}
+
 bool viewGoals(CountedForm &form, bench::LoopbackSender &sender, double seconds,
                const QString &capturePath)
 {
@@ -421,11 +445,6 @@ bool viewGoals(CountedForm &form, bench::LoopbackSender &sender, double seconds,
     // clang-format on
     std::printf("\n== the log paused and the chart open, against the window as is\n");
     ChartEntry *chart = form.findChild<ChartEntry *>();
-    const auto noWorse = [](const RatioCase &flood, const RatioOutcome &as,
-                            const RatioOutcome &with) {
-        return flood.perSecond > 0 ? with.lost <= std::max(as.lost, with.loopLost)
-                                   : with.rate >= 0.95 * as.rate;
-    };
     bool met = true;
     const QString only = qEnvironmentVariable("FLOOD_ONLY");
     for (const RatioCase &flood : cases) {
@@ -442,17 +461,8 @@ bool viewGoals(CountedForm &form, bench::LoopbackSender &sender, double seconds,
         const RatioOutcome charted = ratioCase(form, sender, flood, seconds, false, capturePath);
         chart->close();
         QCoreApplication::processEvents();
-        met &= goal(qPrintable(QStringLiteral("%1, paused: no worse than as is (%2/s against %3/s)")
-                                   .arg(QLatin1StringView(flood.name))
-                                   .arg(paused.rate, 0, 'f', 0)
-                                   .arg(asIs.rate, 0, 'f', 0)),
-                    noWorse(flood, asIs, paused));
-        met &= goal(
-            qPrintable(QStringLiteral("%1, chart open: no worse than as is (%2/s against %3/s)")
-                           .arg(QLatin1StringView(flood.name))
-                           .arg(charted.rate, 0, 'f', 0)
-                           .arg(asIs.rate, 0, 'f', 0)),
-            noWorse(flood, asIs, charted));
+        met &= viewGoal(flood, "paused", asIs, paused);
+        met &= viewGoal(flood, "chart open", asIs, charted);
     }
     return met;
 }

@@ -36,7 +36,8 @@ public:
     // Takes one sample of every source now, as the clock does each second.
     void sampleNow();
 
-    // The lines drawn, for each chart in order of the quantities.
+    // The lines drawn, in the order their sources give their series, and the
+    // charts, one for each quantity in the order first met.
     QList<QLineSeries *> lines() const;
     QList<QChart *> charts() const;
 
