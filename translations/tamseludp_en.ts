@@ -90,6 +90,10 @@
         <source>发送</source>
         <translation>Out</translation>
     </message>
+    <message>
+        <source>队列满丢弃</source>
+        <translation>Dropped</translation>
+    </message>
 </context>
 <context>
     <name>ChartEntry</name>

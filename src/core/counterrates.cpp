@@ -9,9 +9,8 @@ namespace {
 
 // The counts the chart draws, in the order of series().
 constexpr std::uint64_t net::EndpointCounters::*Drawn[] = {
-    &net::EndpointCounters::received,
-    &net::EndpointCounters::sent,
-    &net::EndpointCounters::receivedBytes,
+    &net::EndpointCounters::received,     &net::EndpointCounters::sent,
+    &net::EndpointCounters::droppedQueue, &net::EndpointCounters::receivedBytes,
     &net::EndpointCounters::sentBytes,
 };
 
@@ -32,6 +31,7 @@ QList<SampleSeries> CounterRates::series() const
 {
     return {{SampleQuantity::DatagramsPerSecond, QT_TRANSLATE_NOOP("Chart", "接收")},
             {SampleQuantity::DatagramsPerSecond, QT_TRANSLATE_NOOP("Chart", "发送")},
+            {SampleQuantity::DatagramsPerSecond, QT_TRANSLATE_NOOP("Chart", "队列满丢弃")},
             {SampleQuantity::BytesPerSecond, QT_TRANSLATE_NOOP("Chart", "接收")},
             {SampleQuantity::BytesPerSecond, QT_TRANSLATE_NOOP("Chart", "发送")}};
 }

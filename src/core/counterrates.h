@@ -9,7 +9,8 @@
 
 #include <functional>
 
-// The endpoint's rates in and out, in datagrams and bytes a second, over
+// The endpoint's rates in and out, in datagrams and bytes a second, and of
+// the datagrams the system dropped because the socket's queue was full, over
 // the time between two samples of its counters.
 class CounterRates : public SampleSource
 {

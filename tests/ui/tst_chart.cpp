@@ -85,20 +85,22 @@ private slots:
     {
         net::EndpointCounters counters;
         CounterRates rates([&] { return counters; });
-        QCOMPARE(rates.series().size(), 4);
-        const QList<std::optional<double>> none(4);
+        QCOMPARE(rates.series().size(), 5);
+        const QList<std::optional<double>> none(5);
         QCOMPARE(rates.sample(1000), none);
         counters.received = 50;
         counters.receivedBytes = 5000;
         counters.sent = 2;
         counters.sentBytes = 20;
+        counters.droppedQueue = 1;
         QCOMPARE(rates.sample(1000), none);
-        const QList<std::optional<double>> rated = {100.0, 4.0, 10000.0, 40.0};
+        const QList<std::optional<double>> rated = {100.0, 4.0, 2.0, 10000.0, 40.0};
         QCOMPARE(rates.sample(1500), rated);
     }
 
     // One chart of datagrams and one of bytes a second, each with a line in
-    // and one out; a second pick raises the same window.
+    // and one out, and the system's drops with the datagrams; a second pick
+    // raises the same window.
     void opensFromTheLogMenuOnce()
     {
         TestWindow form;
@@ -106,7 +108,7 @@ private slots:
         QVERIFY(chart);
         QVERIFY(chart->isVisible() && chart->isWindow());
         QCOMPARE(chart->charts().size(), 2);
-        QCOMPARE(chart->lines().size(), 4);
+        QCOMPARE(chart->lines().size(), 5);
         for (const QChart *each : chart->charts()) {
             QCOMPARE(each->axes(Qt::Horizontal).size(), 1);
             QCOMPARE(each->axes(Qt::Vertical).size(), 1);
@@ -129,7 +131,7 @@ private slots:
         QVERIFY(chart);
         QLineSeries *received = chart->lines()[0];
         QLineSeries *sent = chart->lines()[1];
-        QLineSeries *receivedBytes = chart->lines()[2];
+        QLineSeries *receivedBytes = chart->lines()[3];
         sampleAfterAMoment(*chart);
         QCOMPARE(lastValue(received), 0.0);
 
