@@ -92,7 +92,7 @@ ChartWindow::Panel &ChartWindow::panelFor(SampleQuantity quantity)
             return *panel;
     }
     auto *chart = new QChart;
-    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setAlignment(Qt::AlignTop);
     chart->legend()->setFont(font());
     chart->setMargins(QMargins(4, 4, 4, 4));
     auto *times = new QDateTimeAxis;
