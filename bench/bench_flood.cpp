@@ -9,12 +9,16 @@
 // and read rate are held against the loop's. Exits non-zero when a goal is
 // missed.
 //
+// Then the log paused and the chart open are held against the window as is.
+//
 // Environment: FLOOD_SECONDS, the length of each of those floods (2.5 s);
 // FLOOD_RATIOS_ONLY, to run only those; FLOOD_ONLY, to run only those whose
 // name contains it.
 #include "app/exitline.h"
+#include "ui/chartentry.h"
 #include "ui/application.h"
 #include "loopbacksender.h"
+#include "capturedrecords.h"
 #include "countedform.h"
 
 #include <QCheckBox>
@@ -36,7 +40,6 @@
 #include <chrono>
 #include <vector>
 
-#include <pcap/pcap.h>
 #include <sys/socket.h>
 
 namespace {
@@ -211,22 +214,6 @@ RunResult run(CountedForm &form, bench::LoopbackSender &sender, long &shown, con
     return result;
 }
 
-// Records in a capture file.
-long capturedRecords(const QString &path)
-{
-    char error[PCAP_ERRBUF_SIZE];
-    pcap_t *file = pcap_open_offline(QFile::encodeName(path).constData(), error);
-    if (!file)
-        return -1;
-    long records = 0;
-    pcap_pkthdr *header = nullptr;
-    const u_char *data = nullptr;
-    while (pcap_next_ex(file, &header, &data) == 1)
-        ++records;
-    pcap_close(file);
-    return records;
-}
-
 bool goal(const char *what, bool met)
 {
     std::printf("  %-44s %s\n", what, met ? "met" : "MISSED");
@@ -383,13 +370,19 @@ RatioOutcome ratioCase(CountedForm &form, bench::LoopbackSender &sender, const R
     return outcome;
 }
 
+// Each flood's length in the comparisons with the plain loop.
+double floodSeconds()
+{
+    return qEnvironmentVariableIsSet("FLOOD_SECONDS")
+        ? std::max(0.5, qEnvironmentVariable("FLOOD_SECONDS").toDouble())
+        : 2.5;
+}
+
 // The goals against the plain loop, with default options and with arrival
 // times, senders and capture on. FLOOD_SECONDS sets each flood's length.
 bool ratioGoals(CountedForm &form, bench::LoopbackSender &sender)
 {
-    const double seconds = qEnvironmentVariableIsSet("FLOOD_SECONDS")
-        ? std::max(0.5, qEnvironmentVariable("FLOOD_SECONDS").toDouble())
-        : 2.5;
+    const double seconds = floodSeconds();
     // clang-format off
     const RatioCase cases[] = {
         {"64 B at 40000/s",               bench::Shape::Short,      40000, 1, PayloadForm::Text, false},
@@ -413,6 +406,67 @@ bool ratioGoals(CountedForm &form, bench::LoopbackSender &sender)
     return met;
 }
 
+// The window's own views under a flood: with the log paused (暂停显示) it
+// reads at least as fast as without, and with the chart open (图表) no
+// slower. Rates are held as ratios to the plain loop's of the same turn, so
+// that what else the machine does at the time weighs less; 0.95 leaves room
+// for the rest of the noise. A paced flood's goal is on its losses instead:
+// no more than the plain loop's or the window's as is.
+// The window's read rate as a share of the plain loop's in the same turn.
+double loopShare(const RatioOutcome &outcome)
+{
+    return outcome.loopRate > 0 ? outcome.rate / outcome.loopRate : 0.0;
+}
+
+// One view against the window as is, by the goal of viewGoals.
+bool viewGoal(const RatioCase &flood, const char *view, const RatioOutcome &asIs,
+              const RatioOutcome &with)
+{
+    const bool met = flood.perSecond > 0 ? with.lost <= std::max(asIs.lost, with.loopLost)
+                                         : loopShare(with) >= 0.95 * loopShare(asIs);
+    return goal(qPrintable(QStringLiteral("%1, %2: no worse than as is (lost %3 against %4, "
+                                          "%5 against %6 of the loop's rate)")
+                               .arg(QLatin1StringView(flood.name), QLatin1StringView(view))
+                               .arg(with.lost)
+                               .arg(asIs.lost)
+                               .arg(loopShare(with), 0, 'f', 2)
+                               .arg(loopShare(asIs), 0, 'f', 2)),
+                met);
+}
+
+bool viewGoals(CountedForm &form, bench::LoopbackSender &sender, double seconds,
+               const QString &capturePath)
+{
+    // clang-format off
+    const RatioCase cases[] = {
+        {"64 B at 40000/s", bench::Shape::Short, 40000, 1, PayloadForm::Text, false},
+        {"64 B unpaced",    bench::Shape::Short, 0,     1, PayloadForm::Text, false},
+    };
+    // clang-format on
+    std::printf("\n== the log paused and the chart open, against the window as is\n");
+    ChartEntry *chart = form.findChild<ChartEntry *>();
+    bool met = true;
+    const QString only = qEnvironmentVariable("FLOOD_ONLY");
+    for (const RatioCase &flood : cases) {
+        if (!QLatin1StringView(flood.name).contains(only))
+            continue;
+        std::printf("  as is:\n");
+        const RatioOutcome asIs = ratioCase(form, sender, flood, seconds, false, capturePath);
+        std::printf("  the log paused:\n");
+        form.features().displayPause.setPaused(true);
+        const RatioOutcome paused = ratioCase(form, sender, flood, seconds, false, capturePath);
+        form.features().displayPause.setPaused(false);
+        std::printf("  the chart open:\n");
+        chart->open();
+        const RatioOutcome charted = ratioCase(form, sender, flood, seconds, false, capturePath);
+        chart->close();
+        QCoreApplication::processEvents();
+        met &= viewGoal(flood, "paused", asIs, paused);
+        met &= viewGoal(flood, "chart open", asIs, charted);
+    }
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -429,6 +483,11 @@ int main(int argc, char **argv)
     std::printf("RSS at start %ld KiB\n", bench::statusKiB("VmRSS"));
 
     bool met = ratioGoals(form, sender);
+    {
+        QTemporaryDir captureDir;
+        met &= viewGoals(form, sender, floodSeconds(),
+                         captureDir.filePath(QStringLiteral("view.pcap")));
+    }
     if (qEnvironmentVariableIsSet("FLOOD_RATIOS_ONLY")) {
         std::printf("\n%s\n", met ? "all goals met" : "goals MISSED");
         return met ? 0 : 1;

@@ -109,7 +109,8 @@ sender. A click on a sender makes it the destination of the next send, so
 one window serves as client and server alike.")
 
 # Library dependencies come from dpkg-shlibdeps (package dpkg-dev), ICU's
-# runtime library (libicu72 on Debian 12) among them; the
+# runtime library (libicu72 on Debian 12) and Qt Charts' (libqt6charts6)
+# among them; the
 # rest are needed at run time but not linked: the Chinese captions need a
 # CJK font, symbols in the receive log that it lacks need Symbola, and the
 # window needs Qt's xcb platform plugin, and Qt's own texts (standard menus,

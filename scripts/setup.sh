@@ -24,6 +24,7 @@ BUILD_PACKAGES=(
     ccache               # compiled objects kept between builds and clones
     lld                  # links the test programs faster than ld.bfd
     qt6-base-dev libgl-dev
+    qt6-charts-dev libqt6opengl6-dev  # 图表; Qt6Charts' CMake files need Qt6OpenGL's
     qt6-translations-l10n  # Qt's own texts in the window's language
     qt6-tools-dev qt6-l10n-tools  # the English catalogue: lupdate, lrelease
     libpcap-dev

@@ -81,6 +81,66 @@
     </message>
 </context>
 <context>
+    <name>Chart</name>
+    <message>
+        <source>接收</source>
+        <translation>In</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Out</translation>
+    </message>
+    <message>
+        <source>队列满丢弃</source>
+        <translation>Dropped</translation>
+    </message>
+</context>
+<context>
+    <name>ChartEntry</name>
+    <message>
+        <source>图表…</source>
+        <translation>Chart…</translation>
+    </message>
+</context>
+<context>
+    <name>ChartWindow</name>
+    <message>
+        <source>包/秒</source>
+        <translation>Datagrams/s</translation>
+    </message>
+    <message>
+        <source>字节/秒</source>
+        <translation>Bytes/s</translation>
+    </message>
+    <message>
+        <source>微秒</source>
+        <translation>µs</translation>
+    </message>
+    <message>
+        <source>图表</source>
+        <translation>Chart</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>丢失 包/区间</source>
+        <translation>Lost per interval</translation>
+    </message>
+</context>
+<context>
+    <name>DisplayPause</name>
+    <message>
+        <source>暂停显示</source>
+        <translation>Pause display</translation>
+    </message>
+    <message>
+        <source>显示已暂停，未显示 %1 包</source>
+        <translation>Display paused, %1 not shown</translation>
+    </message>
+</context>
+<context>
     <name>EncodingChoice</name>
     <message>
         <source>文本编码</source>
@@ -190,9 +250,9 @@
         <translation>Hex view</translation>
     </message>
     <message>
-        <source>右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志
+        <source>右键菜单：显示统计、暂停显示、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志、图表
 命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding --capture</source>
-        <translation>Right-click menu: Show statistics, Show times, Show senders, Show sent, Hex dump display, Text encoding, Capture, Save log
+        <translation>Right-click menu: Show statistics, Pause display, Show times, Show senders, Show sent, Hex dump display, Text encoding, Capture, Save log, Chart
 Command line: --statistics --timestamps --show-sender --show-sent --hex-dump --encoding --capture</translation>
     </message>
     <message>

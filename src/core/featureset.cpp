@@ -20,9 +20,9 @@ FeatureSet::FeatureSet(const Mode &mode)
     , hexDumpDisplay(logFormat)
     , boundEndpoint(endpoint, statistics)
     , networkOptions(endpoint, mode.localAddressText)
-    , m_all({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &encodingChoice,
-             &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile, &pacedLoad, &autoReply,
-             &networkOptions})
+    , m_all({&statistics, &displayPause, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay,
+             &encodingChoice, &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile,
+             &pacedLoad, &autoReply, &networkOptions})
 {
     statistics.addNotesOf(m_all);
 }

@@ -8,6 +8,7 @@
 #include "core/boundendpoint.h"
 #include "core/capture.h"
 #include "core/destination.h"
+#include "core/displaypause.h"
 #include "core/encodingchoice.h"
 #include "core/hexdumpdisplay.h"
 #include "core/logentry.h"
@@ -78,6 +79,7 @@ public:
     PayloadEncoder payloadEncoder;
     EncodingChoice encodingChoice;
     Statistics statistics;
+    DisplayPause displayPause;
     ArrivalTimes arrivalTimes;
     Capture capture;
     LogSaver logSaver;

@@ -6,6 +6,7 @@
 #include "ui/application.h"
 #include "core/boxinteger.h"
 #include "core/hostlookupwait.h"
+#include "ui/chartentry.h"
 #include "ui/featuremenu.h"
 #include "ui/logbox.h"
 #include "ui/pastecap.h"
@@ -145,7 +146,11 @@ MainWindow::MainWindow(QWidget *parent)
                   .localAddressText = [this] { return m_localAddressEdit->text(); },
                   .sendOnce = [this] { sendFromBox(); },
                   .displayForm = [this] { return displayForm(); },
-                  .showSent = [this](const LogEntry &entry) { m_received->addEntry(entry, false); },
+                  .showSent =
+                      [this](const LogEntry &entry) {
+                          if (!m_features.displayPause.paused())
+                              m_received->addEntry(entry, false);
+                      },
                   .shownLines = [this] { return m_received->log().shownEntries(); },
                   .logText = [this] { return m_receiveLog->document()->toRawText(); },
                   .sendPayload = [this] { return boxPayload(); }})
@@ -210,6 +215,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_received = new ReceiveView(m_receiveLog, m_peerList, this);
     new PasteCap({m_peerAddressEdit, m_peerPortEdit, m_localAddressEdit, m_localPortEdit}, this);
     m_statisticsStrip = new StatisticsStrip(m_features.statistics, this);
+    m_chart = new ChartEntry(m_features, this);
     m_unencodableMarks = new UnencodableMarks(m_sendBox);
     new PortTip(m_localPortEdit, m_features.boundEndpoint);
     new HexReadStop(m_sendBox, m_hexSendBox, m_features.payloadEncoder, m_features.statistics,
@@ -298,11 +304,11 @@ void MainWindow::retranslate()
     m_clearLogButton->setText(tr("清空"));
     m_clearPeersButton->setText(tr("清空"));
     m_hexDisplayBox->setText(tr("16进制显示"));
-    m_receiveLog->setToolTip(tr(
-        "右键菜单：显示统计、显示时间、显示来源、显示发送、16进制转储显示、文本编码、捕获、保存日志"
-        "\n"
-        "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding "
-        "--capture"));
+    m_receiveLog->setToolTip(
+        tr("右键菜单：显示统计、暂停显示、显示时间、显示来源、显示发送、16进制转储显示、文本编码、"
+           "捕获、保存日志、图表\n"
+           "命令行：--statistics --timestamps --show-sender --show-sent --hex-dump --encoding "
+           "--capture"));
     m_sendBox->setToolTip(tr("右键菜单：定时发送…、文本编码\n"
                              "命令行：--data --hex-send --repeat --count --encoding"));
     nameInputsAfterCaptions();
@@ -447,6 +453,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     HostLookupWait::giveUp();
     m_features.close();
+    m_chart->close();
     QWidget::closeEvent(event);
 }
 
@@ -524,6 +531,10 @@ void MainWindow::showDatagram(const net::ReceivedDatagram &datagram)
 {
     if (datagram.payload.empty())
         return;
+    if (m_features.displayPause.paused()) {
+        m_features.displayPause.countUnshown();
+        return;
+    }
     try {
         m_received->addPeer(datagram.sender);
         m_received->addLine(m_features.logFormat.deferred(datagram, displayForm()));
@@ -589,6 +600,7 @@ QMenu *MainWindow::makeMenu(MenuHost host, QWidget *owner)
     if (edit)
         PasteCap::capMenu(menu, edit);
     QList<Feature *> offering = m_features.all();
+    offering << m_chart;
     // The language is the application's, the same for every window.
     if (auto *application = qobject_cast<Application *>(QCoreApplication::instance()))
         offering << &application->language();

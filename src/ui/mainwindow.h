@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 
+class ChartEntry;
 class NarrowPlaces;
 class QCheckBox;
 class QGroupBox;
@@ -140,6 +141,7 @@ private:
     FeatureSet m_features;
     LocalAddressQuery m_localAddress;
     StatisticsStrip *m_statisticsStrip = nullptr;
+    ChartEntry *m_chart = nullptr;
     UnencodableMarks *m_unencodableMarks = nullptr;
     ReceiveView *m_received = nullptr;
     bool m_localAddressAsked = false;

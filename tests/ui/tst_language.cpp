@@ -10,9 +10,12 @@
 #include "formfixture.h"
 
 #include "core/replyrules.h"
+#include "ui/chartentry.h"
 #include "ui/numbersdialog.h"
 
+#include <QChart>
 #include <QDialogButtonBox>
+#include <QLineSeries>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -177,6 +180,38 @@ struct BusyWindow
     TestWindow form;
 };
 
+// A window whose log is paused while a capture runs.
+struct PausedWindow
+{
+    PausedWindow()
+    {
+        startOnSystemPort(form);
+        form.features().capture.startInFile(folder.filePath(QStringLiteral("capture.pcap")));
+        form.features().displayPause.setPaused(true);
+        for (int i = 0; i < 10'000'000; ++i)
+            form.features().displayPause.countUnshown();
+    }
+
+    QTemporaryDir folder;
+    TestWindow form;
+};
+
+// The chart's texts: its title, its axes' titles and its lines' names.
+QStringList chartTexts(TestWindow &form)
+{
+    auto *entry = form.findChild<ChartEntry *>();
+    entry->open();
+    QStringList texts = {entry->chart()->windowTitle()};
+    for (const QChart *chart : entry->chart()->charts()) {
+        for (const QAbstractAxis *axis : chart->axes())
+            texts << axis->titleText();
+    }
+    for (const QLineSeries *line : entry->chart()->lines())
+        texts << line->name();
+    entry->close();
+    return texts;
+}
+
 // The width a caption takes and the width its control leaves it, measured
 // with the control's own font, as its style lays it out.
 std::pair<int, int> captionFit(QWidget *control)
@@ -251,7 +286,7 @@ void TestLanguage::cleanup()
 void TestLanguage::englishWindowShowsNoChinese_data()
 {
     QTest::addColumn<QString>("place");
-    for (const char *place : {"controls", "menus", "busy menus", "strip", "boxes"})
+    for (const char *place : {"controls", "menus", "busy menus", "strip", "chart", "boxes"})
         QTest::newRow(place) << QString::fromLatin1(place);
 }
 
@@ -275,11 +310,14 @@ void TestLanguage::englishWindowShowsNoChinese()
     } else if (place.endsWith(QStringLiteral("menus"))) {
         texts = allMenuTexts(form);
     } else if (place == QStringLiteral("strip")) {
+        form.features().displayPause.setPaused(true);
         texts = stripTexts(form);
-        for (const char *note :
-             {"Capture ", "Bound to ", "Repeat ", "Sending file ", "Replies ", "Next send "})
+        for (const char *note : {"Capture ", "Bound to ", "Repeat ", "Sending file ", "Replies ",
+                                 "Next send ", "Display paused, "})
             QVERIFY2(texts.constLast().contains(QLatin1StringView(note)),
                      qPrintable(texts.constLast()));
+    } else if (place == QStringLiteral("chart")) {
+        texts = chartTexts(form);
     } else {
         BoxWatcher boxes;
         form.features().failures.report(QStringLiteral("cause"));
@@ -304,11 +342,11 @@ void TestLanguage::captionsFit_data()
                                                            {Language::English, "en"}};
     for (const auto &[each, code] : languages) {
         for (const char *control :
-             {"StaticText1", "StaticText2", "StaticText3", "StaticText4",    "StaticText5",
-              "Label1",      "Button1",     "Button2",     "Button3",        "Button4",
-              "Button5",     "Button6",     "CheckBox1",   "CheckBox2",      "GroupBox1",
-              "GroupBox2",   "GroupBox3",   "strip reset", "strip received", "strip dropped",
-              "strip notes"})
+             {"StaticText1", "StaticText2",       "StaticText3", "StaticText4",    "StaticText5",
+              "Label1",      "Button1",           "Button2",     "Button3",        "Button4",
+              "Button5",     "Button6",           "CheckBox1",   "CheckBox2",      "GroupBox1",
+              "GroupBox2",   "GroupBox3",         "strip reset", "strip received", "strip dropped",
+              "strip notes", "strip notes paused"})
             QTest::addRow("%s %s", code, control) << each << QString::fromLatin1(control);
     }
 }
@@ -328,8 +366,16 @@ void TestLanguage::captionsFit()
         {QStringLiteral("strip received"), form.statisticsStrip->receivedLabel()},
         {QStringLiteral("strip dropped"), form.statisticsStrip->droppedLabel()},
         {QStringLiteral("strip notes"), form.statisticsStrip->notesLabel()}};
-    QWidget *widget =
-        stripParts.count(control) ? stripParts.at(control) : form.findChild<QWidget *>(control);
+    // A paused log's note, with a count that took long, beside those of a
+    // capture and the endpoint.
+    std::optional<PausedWindow> paused;
+    if (control == QStringLiteral("strip notes paused")) {
+        paused.emplace();
+        stripTexts(paused->form);
+    }
+    QWidget *widget = paused        ? paused->form.statisticsStrip->notesLabel()
+        : stripParts.count(control) ? stripParts.at(control)
+                                    : form.findChild<QWidget *>(control);
     QVERIFY(widget);
     const auto [needed, room] = captionFit(widget);
     QVERIFY2(needed > 0 && needed <= room,

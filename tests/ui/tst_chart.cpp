@@ -1,0 +1,188 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+// 图表: opened from the log's menu, it samples the endpoint's counters once a
+// second into lines of at most KeptSamples points, and is gone once closed.
+#include "windowtestmain.h"
+#include "formfixture.h"
+#include "loopback.h"
+
+#include "core/counterrates.h"
+#include "ui/chartentry.h"
+#include "ui/chartwindow.h"
+
+#include <QChart>
+#include <QLineSeries>
+#include <QMenu>
+
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Flood = 5000;
+
+// Picks 图表… on the log's menu; the chart it opened.
+ChartWindow *openChart(TestWindow &form)
+{
+    std::unique_ptr<QMenu> menu(form.makeMenu(MenuHost::ReceiveLog, form.receiveLog));
+    for (QAction *action : menu->actions()) {
+        if (action->text() == u"图表…"_s) {
+            action->trigger();
+            return form.findChild<ChartWindow *>();
+        }
+    }
+    return nullptr;
+}
+
+// A sample a millisecond or more after the one before, so that it has rates.
+void sampleAfterAMoment(ChartWindow &chart)
+{
+    QTest::qWait(2);
+    chart.sampleNow();
+}
+
+std::optional<double> lastValue(const QLineSeries *line)
+{
+    if (line->count() == 0)
+        return std::nullopt;
+    return line->at(line->count() - 1).y();
+}
+
+} // namespace
+
+class TestChart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ratesOfCounts_data()
+    {
+        QTest::addColumn<quint64>("then");
+        QTest::addColumn<quint64>("now");
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<double>("perSecond");
+        QTest::newRow("steady") << quint64(100) << quint64(1100) << qint64(1000) << 1000.0;
+        QTest::newRow("half a second") << quint64(0) << quint64(500) << qint64(500) << 1000.0;
+        QTest::newRow("nothing") << quint64(7) << quint64(7) << qint64(1000) << 0.0;
+        QTest::newRow("reset in between") << quint64(900) << quint64(30) << qint64(1000) << 30.0;
+        QTest::newRow("past 2^53")
+            << quint64(1) << (quint64(1) << 60) << qint64(1000) << double(quint64(1) << 60);
+    }
+
+    void ratesOfCounts()
+    {
+        QFETCH(quint64, then);
+        QFETCH(quint64, now);
+        QFETCH(qint64, ms);
+        QFETCH(double, perSecond);
+        QCOMPARE(ratePerSecond(then, now, ms), perSecond);
+    }
+
+    // The first sample, and one at the same time as the one before, have
+    // nothing to tell; later ones the counts' growth in that time.
+    void counterRatesSampleTheCounters()
+    {
+        net::EndpointCounters counters;
+        CounterRates rates([&] { return counters; });
+        QCOMPARE(rates.series().size(), 5);
+        const QList<std::optional<double>> none(5);
+        QCOMPARE(rates.sample(1000), none);
+        counters.received = 50;
+        counters.receivedBytes = 5000;
+        counters.sent = 2;
+        counters.sentBytes = 20;
+        counters.droppedQueue = 1;
+        QCOMPARE(rates.sample(1000), none);
+        const QList<std::optional<double>> rated = {100.0, 4.0, 2.0, 10000.0, 40.0};
+        QCOMPARE(rates.sample(1500), rated);
+    }
+
+    // One chart of datagrams and one of bytes a second, each with a line in
+    // and one out, and the system's drops with the datagrams; a second pick
+    // raises the same window.
+    void opensFromTheLogMenuOnce()
+    {
+        TestWindow form;
+        ChartWindow *chart = openChart(form);
+        QVERIFY(chart);
+        QVERIFY(chart->isVisible() && chart->isWindow());
+        QCOMPARE(chart->charts().size(), 2);
+        QCOMPARE(chart->lines().size(), 5);
+        for (const QChart *each : chart->charts()) {
+            QCOMPARE(each->axes(Qt::Horizontal).size(), 1);
+            QCOMPARE(each->axes(Qt::Vertical).size(), 1);
+            QVERIFY(!each->axes(Qt::Vertical).constFirst()->titleText().isEmpty());
+            QCOMPARE(each->axes(Qt::Horizontal).constFirst()->titleText(), u"时间"_s);
+        }
+        QCOMPARE(chart->lines().constFirst()->name(), u"接收"_s);
+        QCOMPARE(openChart(form), chart);
+        QCOMPARE(form.findChildren<ChartWindow *>().size(), 1);
+    }
+
+    // A flood on loopback: the chart's lines show it in and out, its clock
+    // samples on its own, and no line grows past KeptSamples.
+    void samplesAFloodAndStaysBounded()
+    {
+        TestWindow form;
+        const std::uint16_t port = startOnSystemPort(form);
+        QVERIFY(port);
+        ChartWindow *chart = openChart(form);
+        QVERIFY(chart);
+        QLineSeries *received = chart->lines()[0];
+        QLineSeries *sent = chart->lines()[1];
+        QLineSeries *receivedBytes = chart->lines()[3];
+        sampleAfterAMoment(*chart);
+        QCOMPARE(lastValue(received), 0.0);
+
+        LoopbackPeer peer;
+        int sentCount = 0;
+        for (int i = 0; i < Flood; ++i)
+            sentCount += peer.sendTo(port, std::string(100, 'f')) ? 1 : 0;
+        setText(form.peerAddressEdit, u"127.0.0.1"_s);
+        setText(form.peerPortEdit, QString::number(peer.port()));
+        click(form.sendButton);
+        QTRY_COMPARE(form.features().endpoint.counters().datagramsAccounted(),
+                     std::uint64_t(sentCount));
+        sampleAfterAMoment(*chart);
+        QVERIFY(lastValue(received).value_or(0) > 0);
+        QVERIFY(lastValue(sent).value_or(0) > 0);
+        QCOMPARE(*lastValue(receivedBytes), *lastValue(received) * 100);
+
+        const int before = received->count();
+        QTRY_VERIFY_WITH_TIMEOUT(received->count() > before, 3 * ChartWindow::SampleMs);
+
+        while (received->count() < ChartWindow::KeptSamples)
+            sampleAfterAMoment(*chart);
+        for (int i = 0; i < 20; ++i)
+            sampleAfterAMoment(*chart);
+        for (const QLineSeries *line : chart->lines())
+            QCOMPARE(line->count(), ChartWindow::KeptSamples);
+        QCOMPARE(lastValue(received), 0.0);
+    }
+
+    // Closed, the chart is gone with its clock; the window's closing closes it.
+    void closedChartIsGone_data()
+    {
+        QTest::addColumn<bool>("byTheWindow");
+        QTest::newRow("closed itself") << false;
+        QTest::newRow("window closed") << true;
+    }
+
+    void closedChartIsGone()
+    {
+        QFETCH(bool, byTheWindow);
+        TestWindow form;
+        ChartWindow *chart = openChart(form);
+        QVERIFY(chart);
+        if (byTheWindow)
+            form.close();
+        else
+            chart->close();
+        QTRY_VERIFY(!form.findChild<ChartWindow *>());
+        QVERIFY(!form.findChild<ChartEntry *>()->chart());
+    }
+};
+
+TAMSEL_WINDOW_TEST_MAIN(TestChart)
+#include "tst_chart.moc"
