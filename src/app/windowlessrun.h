@@ -49,6 +49,10 @@ private:
     void afterSend();
     bool startSendFile();
     void print(const QString &line, bool counted);
+    bool printsDatagrams() const;
+    void reportInterval(const MeasureInterval &interval);
+    void reportSummaries();
+    void writeReport(const QString &lines);
     void finish(int status);
     void close();
     bool sendsOnly() const;
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<net::CaptureFile> m_captureFile;
     std::optional<int> m_status;
     qint64 m_printed = 0;
+    bool m_reportFailed = false;
     qint64 m_arrived = 0;
     QTimer m_wait;
 

@@ -19,9 +19,10 @@ FeatureSet::FeatureSet(const Mode &mode)
     , hexDumpDisplay(logFormat)
     , boundEndpoint(endpoint, statistics)
     , networkOptions(endpoint, mode.localAddressText)
+    , measure(endpoint)
     , m_all({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &encodingChoice,
              &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile, &autoReply,
-             &networkOptions})
+             &networkOptions, &measure})
 {
     statistics.addNotesOf(m_all);
 }

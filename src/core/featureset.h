@@ -13,6 +13,7 @@
 #include "core/logentry.h"
 #include "core/loglineformat.h"
 #include "core/logsaver.h"
+#include "core/measure.h"
 #include "core/networkoptions.h"
 #include "core/payloadencoder.h"
 #include "core/payloadtext.h"
@@ -85,6 +86,7 @@ public:
     HexDumpDisplay hexDumpDisplay;
     BoundEndpoint boundEndpoint;
     NetworkOptions networkOptions;
+    Measure measure;
 
 private:
     QList<Feature *> m_all;

@@ -26,11 +26,12 @@ bool isReceiveError(int error)
 } // namespace
 
 Listener::Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
-                   std::size_t bufferSize)
+                   Measurement &measurement, std::size_t bufferSize)
     : m_socket(socket)
     , m_port(port)
     , m_handOver(handOver)
     , m_counts(counts)
+    , m_measurement(measurement)
     , m_bufferSize(bufferSize)
     , m_buffers(HandOver::Depth * BatchSize * bufferSize)
     , m_wake(makeEventFd())
@@ -103,6 +104,7 @@ void Listener::receiveBatch()
     }
     if (batch.empty())
         return;
+    m_measurement.count(batch);
     m_handOver.deliver(batch);
     m_filling = (m_filling + 1) % HandOver::Depth;
 }

@@ -6,6 +6,7 @@
 #include "net/handover.h"
 #include "net/endpointcounters.h"
 #include "net/filedescriptor.h"
+#include "net/measurement.h"
 
 #include <atomic>
 #include <cstddef>
@@ -21,7 +22,8 @@ namespace net {
 // datagrams, each into a buffer of bufferSize bytes, and hands their records
 // over together. It fills HandOver::Depth such batches in turn, so it goes on
 // receiving while the main thread runs the earlier ones. Datagrams longer
-// than the buffer and receive errors are counted, not handed over. Who owns
+// than the buffer and receive errors are counted, not handed over. The
+// probes among a batch are measured before it is handed over. Who owns
 // what, and which thread may do what: see udpserver.h.
 class Listener
 {
@@ -47,7 +49,7 @@ public:
     // Starts the thread; throws SocketError when it cannot. port is the one
     // the socket is bound to, the destination port of every datagram.
     Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
-             std::size_t bufferSize);
+             Measurement &measurement, std::size_t bufferSize);
     // Stops a listener still running; hand-overs met meanwhile are dropped.
     ~Listener();
     Listener(const Listener &) = delete;
@@ -70,6 +72,7 @@ private:
     std::uint16_t m_port;
     HandOver &m_handOver;
     Counts &m_counts;
+    Measurement &m_measurement;
     std::size_t m_bufferSize;
     // HandOver::Depth batches of BatchSize slots of m_bufferSize bytes each
     std::vector<char> m_buffers;

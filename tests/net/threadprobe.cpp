@@ -36,6 +36,9 @@ int main(int argc, char **argv)
         {"counters", [&] { s.counters(); }},
         {"resetCounters", [&] { s.resetCounters(); }},
         {"runPendingHandOver", [&] { s.runPendingHandOver(); }},
+        {"setMeasuring", [&] { s.setMeasuring(true); }},
+        {"measuring", [&] { s.measuring(); }},
+        {"takeMeasureInterval", [&] { s.takeMeasureInterval(); }},
         {"destructor", [&] { server.reset(); }},
     };
     const auto call = calls.find(argv[1]);

@@ -50,7 +50,8 @@ private slots:
              {"DefaultPort", "setDefaultPort", "Active", "setActive", "Bindings", "boundPort",
               "receiveBufferSize", "requestedReceiveBuffer", "setRequestedReceiveBuffer",
               "setOnUDPRead", "send", "setHostLookup", "counters", "resetCounters",
-              "runPendingHandOver", "destructor"})
+              "runPendingHandOver", "setMeasuring", "measuring", "takeMeasureInterval",
+              "destructor"})
             QTest::newRow(member) << QByteArray(member) << false;
     }
 
