@@ -38,7 +38,7 @@ TEST_PACKAGES=(
 )
 # The benchmarks time clicks on a real X display: a virtual one and a
 # tool that injects the clicks.
-BENCH_PACKAGES=(xvfb xauth xdotool)
+BENCH_PACKAGES=(xvfb xauth xdotool iperf3)
 # dpkg-shlibdeps (dpkg-dev) works out the package's library dependencies
 # and needs file(1) to find the binaries; reuse asks git which files are
 # the project's (without it, it reads the build folders too).

@@ -7,6 +7,7 @@
 #include "net/endpointcounters.h"
 #include "net/filedescriptor.h"
 #include "net/measurement.h"
+#include "net/reception.h"
 
 #include <atomic>
 #include <cstddef>
@@ -19,7 +20,8 @@ namespace net {
 
 // The listener thread of an open endpoint: waits on the socket in slices of
 // at most WaitSliceMs, then takes what the socket holds, up to BatchSize
-// datagrams, each into a buffer of bufferSize bytes, and hands their records
+// datagrams in as few system calls as it can (recvmmsg), each into a buffer
+// of bufferSize bytes, and hands their records
 // over together. It fills HandOver::Depth such batches in turn, so it goes on
 // receiving while the main thread runs the earlier ones. Datagrams longer
 // than the buffer and receive errors are counted, not handed over. The
@@ -64,9 +66,9 @@ private:
     bool stopRequested() const;
     void loop() noexcept;
     void receiveBatch();
-    // Takes one datagram into slot, its record into batch; false when the
-    // socket holds none now.
-    bool receiveInto(std::span<char> slot, std::vector<ReceivedDatagram> &batch);
+    // Counts what one receive got, and puts its record into batch unless it
+    // is dropped.
+    void take(const Reception &got, std::vector<ReceivedDatagram> &batch);
 
     int m_socket;
     std::uint16_t m_port;
@@ -77,6 +79,7 @@ private:
     // HandOver::Depth batches of BatchSize slots of m_bufferSize bytes each
     std::vector<char> m_buffers;
     std::vector<ReceivedDatagram> m_batches[HandOver::Depth];
+    BatchReceiver m_receiver{BatchSize};
     std::size_t m_filling = 0; // the batch the next receives go to
     FileDescriptor m_wake;
     std::atomic<bool> m_stop{false};
