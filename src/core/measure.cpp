@@ -7,6 +7,7 @@
 #include "core/udpendpoint.h"
 
 #include <algorithm>
+#include <cmath>
 
 Measure::Measure(UdpEndpoint &endpoint, QObject *parent)
     : QObject(parent)
@@ -48,6 +49,25 @@ QList<MenuEntry> Measure::menuEntries(MenuHost host)
     return {MenuEntry::toggle(tr("测量"), on(), [this](bool on) { setOn(on); })};
 }
 
+namespace {
+
+// "0.4µs", "12µs", "1.2ms", "2.35s": short enough for the strip.
+QString shortDuration(std::optional<double> ns)
+{
+    if (!ns)
+        return QStringLiteral("-");
+    const double us = *ns / 1000;
+    if (std::abs(us) < 10)
+        return QString::number(us, 'f', 1) + QStringLiteral("µs");
+    if (std::abs(us) < 1000)
+        return QString::number(us, 'f', 0) + QStringLiteral("µs");
+    if (std::abs(us) < 1e6)
+        return QString::number(us / 1000, 'f', 1) + QStringLiteral("ms");
+    return QString::number(us / 1e6, 'f', 2) + QStringLiteral("s");
+}
+
+} // namespace
+
 // The stream that brought the most in the latest interval, and how many
 // others there are.
 QString Measure::progressNote() const
@@ -62,15 +82,16 @@ QString Measure::progressNote() const
             return a.interval.arrived < b.interval.arrived;
         });
     const net::StreamFigures &now = busiest->interval;
-    QString note = tr("测量 %1: 收 %2 丢 %3 重 %4 乱 %5 抖动 %6 时延 %7 · 总 收 %8 丢 %9")
-                       .arg(streamName(*busiest))
-                       .arg(now.received)
-                       .arg(now.skipped)
-                       .arg(now.duplicated)
-                       .arg(now.reordered)
-                       .arg(microsecondsText(now.jitterNs), microsecondsText(meanDelayNs(now)))
-                       .arg(busiest->total.received)
-                       .arg(busiest->lost());
+    QString note =
+        tr("%1: 收 %2 丢 %3").arg(streamName(*busiest)).arg(now.received).arg(now.skipped);
+    if (now.duplicated > 0)
+        note += tr(" 重复 %1").arg(now.duplicated);
+    if (now.reordered > 0)
+        note += tr(" 乱序 %1").arg(now.reordered);
+    note += tr(" 抖动 %1 时延 %2, 共收 %3 丢 %4")
+                .arg(shortDuration(now.jitterNs), shortDuration(meanDelayNs(now)))
+                .arg(busiest->total.received)
+                .arg(busiest->lost());
     if (streams.size() > 1)
         note += tr(" (另 %1 流)").arg(streams.size() - 1);
     return note;
