@@ -219,6 +219,13 @@ pid_t spawn(const QStringList &command, const QString &out, const QString &err)
     return child;
 }
 
+// A UDP port that was free a moment ago.
+std::uint16_t freePort()
+{
+    const net::FileDescriptor probe = net::openBoundUdpSocket(0);
+    return net::localPort(probe.get());
+}
+
 bool portBound(std::uint16_t port)
 {
     QFile table(QStringLiteral("/proc/net/udp"));
@@ -244,10 +251,7 @@ struct ProgramRun
 // The program without a window, ending 1.5 s after the flood.
 ProgramRun programRun(const QStringList &options, double seconds, long perSecond)
 {
-    const std::uint16_t port = [] {
-        const net::FileDescriptor probe = net::openBoundUdpSocket(0);
-        return net::localPort(probe.get());
-    }();
+    const std::uint16_t port = freePort();
     const QString out = QStringLiteral("/tmp/bench_measure.%1.out").arg(::getpid());
     const QString err = QStringLiteral("/tmp/bench_measure.%1.err").arg(::getpid());
     QStringList command = {programPath(),
@@ -350,10 +354,7 @@ struct Impairment
 // iperf3 -u at perSecond datagrams of DatagramSize bytes.
 Impairment iperf3Run(double seconds, long perSecond)
 {
-    const std::uint16_t port = [] {
-        const net::FileDescriptor probe = net::openBoundUdpSocket(0);
-        return net::localPort(probe.get());
-    }();
+    const std::uint16_t port = freePort();
     const QString scratch = QStringLiteral("/tmp/bench_measure.%1.iperf").arg(::getpid());
     const pid_t server = spawn({QStringLiteral("/usr/bin/iperf3"), QStringLiteral("-s"),
                                 QStringLiteral("-1"), QStringLiteral("-p"), QString::number(port)},
