@@ -33,11 +33,9 @@ void Measurement::setOn(bool on)
 
 void Measurement::count(std::span<const ReceivedDatagram> batch)
 {
-    if (!on())
+    if (!on() && !m_matching.load(std::memory_order_relaxed))
         return;
     const std::lock_guard lock(m_mutex);
-    if (!m_on.load(std::memory_order_relaxed))
-        return;
     std::uint64_t now = 0;
     for (const ReceivedDatagram &datagram : batch) {
         const std::optional<Probe> probe = readProbe(datagram.payload);
@@ -46,8 +44,38 @@ void Measurement::count(std::span<const ReceivedDatagram> batch)
         std::uint64_t arrival = nanoseconds(datagram.arrival);
         if (arrival == 0)
             arrival = now != 0 ? now : (now = realTimeNow());
-        m_meter.count(*probe, arrival, datagram.wireLength);
+        countProbe(*probe, arrival, datagram.wireLength);
     }
+}
+
+void Measurement::countProbe(const Probe &probe, std::uint64_t arrivalNs, std::size_t length)
+{
+    if (m_roundTrips && probe.stream == m_roundTrips->stream())
+        m_roundTrips->count(probe, arrivalNs, length);
+    else if (m_on.load(std::memory_order_relaxed))
+        m_meter.count(probe, arrivalNs, length);
+}
+
+void Measurement::startRoundTrips(std::uint32_t stream)
+{
+    const std::lock_guard lock(m_mutex);
+    m_roundTrips.emplace(stream);
+    m_matching.store(true, std::memory_order_relaxed);
+}
+
+void Measurement::stopRoundTrips()
+{
+    const std::lock_guard lock(m_mutex);
+    m_roundTrips.reset();
+    m_matching.store(false, std::memory_order_relaxed);
+}
+
+std::optional<RttReport> Measurement::takeRoundTrips()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_roundTrips)
+        return std::nullopt;
+    return m_roundTrips->takeInterval();
 }
 
 std::vector<StreamReport> Measurement::takeInterval()

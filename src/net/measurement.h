@@ -4,10 +4,12 @@
 #pragma once
 
 #include "net/receiveddatagram.h"
+#include "net/rttmeter.h"
 #include "net/streammeter.h"
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,10 +32,22 @@ public:
     // Main thread: see StreamMeter::takeInterval.
     std::vector<StreamReport> takeInterval();
 
+    // Main thread: matches the echoes of this run's probes of stream from
+    // now on (see RttMeter), whether measuring is on or not; they are not
+    // measured as a stream of their own. Starting again starts afresh.
+    void startRoundTrips(std::uint32_t stream);
+    void stopRoundTrips();
+    // Main thread: see RttMeter::takeInterval; none unless started.
+    std::optional<RttReport> takeRoundTrips();
+
 private:
+    void countProbe(const Probe &probe, std::uint64_t arrivalNs, std::size_t length);
+
     std::atomic<bool> m_on{false};
+    std::atomic<bool> m_matching{false}; // round trips are matched
     std::mutex m_mutex;
-    StreamMeter m_meter; // guarded by m_mutex
+    StreamMeter m_meter;                  // guarded by m_mutex
+    std::optional<RttMeter> m_roundTrips; // guarded by m_mutex
 };
 
 } // namespace net

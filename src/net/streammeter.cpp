@@ -54,7 +54,7 @@ struct StreamMeter::Stream
     {
     }
 
-    void count(std::uint64_t sequence, std::uint64_t arrivalNs, std::uint64_t sendNs,
+    bool count(std::uint64_t sequence, std::uint64_t arrivalNs, std::uint64_t sendNs,
                std::size_t length);
     void countFirst(std::uint64_t sequence);
     void advanceTo(std::uint64_t sequence);
@@ -80,7 +80,7 @@ struct StreamMeter::Stream
     StreamFigures total;
 };
 
-void StreamMeter::Stream::count(std::uint64_t sequence, std::uint64_t arrivalNs,
+bool StreamMeter::Stream::count(std::uint64_t sequence, std::uint64_t arrivalNs,
                                 std::uint64_t sendNs, std::size_t length)
 {
     both([&](StreamFigures &f) { addArrival(f, length); });
@@ -88,17 +88,17 @@ void StreamMeter::Stream::count(std::uint64_t sequence, std::uint64_t arrivalNs,
     const auto transitNs = static_cast<std::int64_t>(arrivalNs - sendNs);
     if (other) {
         both([&](StreamFigures &f) { addFirstCopy(f, transitNs); });
-        return;
+        return true;
     }
     if (started && sequence <= highest) {
         const std::uint64_t age = highest - sequence;
         if (age >= Window) {
             both([](StreamFigures &f) { ++f.tooOld; });
-            return;
+            return false;
         }
         if (seenBefore(sequence)) {
             both([](StreamFigures &f) { ++f.duplicated; });
-            return;
+            return false;
         }
         both([](StreamFigures &f) { ++f.reordered; });
         lowest = std::min(lowest, sequence);
@@ -116,6 +116,7 @@ void StreamMeter::Stream::count(std::uint64_t sequence, std::uint64_t arrivalNs,
         addFirstCopy(f, transitNs);
         f.jitterNs = jitterNs;
     });
+    return true;
 }
 
 // A sequence above every one received so far (or the stream's first).
@@ -171,9 +172,9 @@ StreamMeter::~StreamMeter() = default;
 StreamMeter::StreamMeter(StreamMeter &&) noexcept = default;
 StreamMeter &StreamMeter::operator=(StreamMeter &&) noexcept = default;
 
-void StreamMeter::count(const Probe &probe, std::uint64_t arrivalNs, std::size_t length)
+bool StreamMeter::count(const Probe &probe, std::uint64_t arrivalNs, std::size_t length)
 {
-    streamOf(probe.stream).count(probe.sequence, arrivalNs, probe.sendTimeNs, length);
+    return streamOf(probe.stream).count(probe.sequence, arrivalNs, probe.sendTimeNs, length);
 }
 
 StreamMeter::Stream &StreamMeter::streamOf(std::uint32_t id)

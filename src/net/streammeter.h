@@ -76,8 +76,9 @@ public:
     StreamMeter &operator=(StreamMeter &&) noexcept;
 
     // A probe of length bytes that arrived at arrivalNs (nanoseconds of
-    // CLOCK_REALTIME).
-    void count(const Probe &probe, std::uint64_t arrivalNs, std::size_t length);
+    // CLOCK_REALTIME); whether it was the first copy of its sequence (every
+    // datagram of the other streams is).
+    bool count(const Probe &probe, std::uint64_t arrivalNs, std::size_t length);
     // Each stream seen so far, in the order they first came, the other
     // streams last; then starts the next interval.
     std::vector<StreamReport> takeInterval();

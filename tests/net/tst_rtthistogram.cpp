@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "net/rtthistogram.h"
+#include "net/rttmeter.h"
 
 #include <QTest>
 
@@ -18,6 +19,7 @@ private slots:
     void percentilesWithinTheirPrecision_data();
     void percentilesWithinTheirPrecision();
     void emptyAndExtremes();
+    void echoesCountOnceEach();
 };
 
 void TestRttHistogram::percentilesWithinTheirPrecision_data()
@@ -68,6 +70,31 @@ void TestRttHistogram::emptyAndExtremes()
     QCOMPARE(histogram.percentile(0.99), std::uint64_t(-1));
     histogram.clear();
     QCOMPARE(histogram.count(), 0u);
+}
+
+// Echoes of 0, 1, 3 and 2, the first of 1 again, of round trips 100, 200,
+// 400 and 300 µs: every echo but the copy is a round trip.
+void TestRttHistogram::echoesCountOnceEach()
+{
+    net::RttMeter meter(9);
+    const std::uint64_t us = 1000;
+    meter.count({9, 0, 1000 * us}, 1100 * us, 64);
+    meter.count({9, 1, 2000 * us}, 2200 * us, 64);
+    meter.count({9, 1, 2000 * us}, 2900 * us, 64);
+    const net::RttReport first = meter.takeInterval();
+    meter.count({9, 3, 3000 * us}, 3400 * us, 64);
+    meter.count({9, 2, 4000 * us}, 4300 * us, 64);
+    const net::RttReport second = meter.takeInterval();
+
+    QCOMPARE(first.interval.roundTrips.count(), 2u);
+    QCOMPARE(first.interval.echoes.duplicated, 1u);
+    QCOMPARE(second.interval.roundTrips.min(), 300 * us);
+    QCOMPARE(second.interval.echoes.reordered, 1u);
+    QCOMPARE(second.total.roundTrips.count(), 4u);
+    QCOMPARE(second.total.roundTrips.min(), 100 * us);
+    QCOMPARE(second.total.roundTrips.max(), 400 * us);
+    QVERIFY(std::abs(double(second.total.roundTrips.percentile(0.5)) - 200e3) <= 0.008 * 200e3);
+    QCOMPARE(second.total.echoes.received, 4u);
 }
 
 QTEST_APPLESS_MAIN(TestRttHistogram)
