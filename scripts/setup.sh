@@ -22,6 +22,7 @@ mapfile -t FONT_PACKAGES < <(grep -v '^#' packaging/font-packages)
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     ccache               # compiled objects kept between builds and clones
+    lld                  # links the test programs faster than ld.bfd
     qt6-base-dev libgl-dev
     qt6-translations-l10n  # Qt's own texts in the window's language
     qt6-tools-dev qt6-l10n-tools  # the English catalogue: lupdate, lrelease

@@ -277,6 +277,81 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
     </message>
 </context>
 <context>
+    <name>PacedLoad</name>
+    <message>
+        <source>负载 %1 个 %2/秒</source>
+        <translation>Load %1 sent, %2/s</translation>
+    </message>
+    <message>
+        <source>负载未达 %1/秒: %2/秒</source>
+        <translation>Load short of %1/s: %2/s</translation>
+    </message>
+    <message>
+        <source>停止负载</source>
+        <translation>Stop load</translation>
+    </message>
+    <message>
+        <source>每秒包数 (0 为不限速)</source>
+        <translation>Datagrams per second (0: unpaced)</translation>
+    </message>
+    <message>
+        <source>每秒包数</source>
+        <translation>Datagrams per second</translation>
+    </message>
+    <message>
+        <source>最小字节 (1-65507)</source>
+        <translation>Smallest size in bytes (1-65507)</translation>
+    </message>
+    <message>
+        <source>最小字节</source>
+        <translation>Smallest size</translation>
+    </message>
+    <message>
+        <source>最大字节 (1-65507)</source>
+        <translation>Largest size in bytes (1-65507)</translation>
+    </message>
+    <message>
+        <source>最大字节</source>
+        <translation>Largest size</translation>
+    </message>
+    <message>
+        <source>包数 (0 为不限)</source>
+        <translation>Datagrams (0: no limit)</translation>
+    </message>
+    <message>
+        <source>包数</source>
+        <translation>Datagrams</translation>
+    </message>
+    <message>
+        <source>时长 (毫秒, 0 为不限)</source>
+        <translation>Duration (ms, 0: no limit)</translation>
+    </message>
+    <message>
+        <source>时长</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>负载发送…</source>
+        <translation>Send load…</translation>
+    </message>
+    <message>
+        <source>负载内容</source>
+        <translation>Load payload</translation>
+    </message>
+    <message>
+        <source>探测包</source>
+        <translation>Probes</translation>
+    </message>
+    <message>
+        <source>发送框数据</source>
+        <translation>Send box data</translation>
+    </message>
+    <message>
+        <source>随机字节</source>
+        <translation>Random bytes</translation>
+    </message>
+</context>
+<context>
     <name>RepeatSend</name>
     <message>
         <source>定时发送 %1/%2</source>
@@ -326,10 +401,6 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
         <translation>Bytes per datagram</translation>
     </message>
     <message>
-        <source>每秒包数 (1-100000)</source>
-        <translation>Datagrams per second (1-100000)</translation>
-    </message>
-    <message>
         <source>每秒包数</source>
         <translation>Datagrams per second</translation>
     </message>
@@ -349,6 +420,10 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
         <source>发送文件设置…</source>
         <translation>File send settings…</translation>
     </message>
+    <message>
+        <source>每秒包数 (0 为不限速)</source>
+        <translation>Datagrams per second (0: unpaced)</translation>
+    </message>
 </context>
 <context>
     <name>Senders</name>
@@ -362,6 +437,10 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
     <message>
         <source>显示发送</source>
         <translation>Show sent</translation>
+    </message>
+    <message>
+        <source>显示发送略去 %1</source>
+        <translation>Sent lines left out: %1</translation>
     </message>
 </context>
 <context>

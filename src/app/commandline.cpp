@@ -10,11 +10,13 @@
 #include "core/readtoend.h"
 #include "core/repeattimer.h"
 #include "core/replyrules.h"
+#include "core/pacedload.h"
 #include "core/sendfile.h"
 #include "core/textencoding.h"
 
 #include "net/hostlookup.h"
 #include "net/multicast.h"
+#include "net/probe.h"
 #include "net/socketerror.h"
 
 #include <QCommandLineOption>
@@ -52,6 +54,10 @@ const QString replyRules = QStringLiteral("reply-rules");
 const QString sendFile = QStringLiteral("send-file");
 const QString chunk = QStringLiteral("chunk");
 const QString rate = QStringLiteral("rate");
+const QString load = QStringLiteral("load");
+const QString size = QStringLiteral("size");
+const QString duration = QStringLiteral("duration");
+const QString payload = QStringLiteral("payload");
 const QString ipv6 = QStringLiteral("ipv6");
 const QString bind = QStringLiteral("bind");
 const QString broadcast = QStringLiteral("broadcast");
@@ -98,7 +104,7 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("repeat the send every MS milliseconds (1 to 3600000)"),
          QStringLiteral("MS")},
         {{QStringLiteral("c"), name::count},
-         QStringLiteral("with --repeat: stop after N sends (0, the default: never)"),
+         QStringLiteral("--repeat's, --load's or --send-file's sends (0: no limit)"),
          QStringLiteral("N")},
         {name::capture, QStringLiteral("write sent and received datagrams as pcap (\"-\": stdout)"),
          QStringLiteral("FILE")},
@@ -116,8 +122,15 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("FILE")},
         {name::chunk, QStringLiteral("with --send-file: N bytes a datagram (1 to 65507; 1024)"),
          QStringLiteral("N")},
-        {name::rate, QStringLiteral("with --send-file: R datagrams a second (1 to 100000; 100)"),
+        {name::rate, QStringLiteral("R a second, 0: unpaced, to 10000000 (1000; file: 100)"),
          QStringLiteral("R")},
+        {name::load, QStringLiteral("send a load of datagrams at --rate at start (负载发送)")},
+        {name::size, QStringLiteral("with --load: bytes a datagram, or a range drawn from (64)"),
+         QStringLiteral("S|MIN-MAX")},
+        {name::duration, QStringLiteral("with --load: end after MS milliseconds"),
+         QStringLiteral("MS")},
+        {name::payload, QStringLiteral("with --load: numbered probes, --data's bytes, or random"),
+         QStringLiteral("probe|data|random")},
         {name::ipv6, QStringLiteral("one dual-stack endpoint: IPv6 and IPv4 peers alike")},
         {name::bind, QStringLiteral("bind the numeric ADDRESS only (本地IP, 绑定本地IP)"),
          QStringLiteral("ADDRESS")},
@@ -253,17 +266,107 @@ std::optional<CommandLine> readSendFile(const QCommandLineParser &parser, StartO
             return optionFailure(
                 name::sendFile, QStringLiteral("not a readable file: ") + quoted(options.sendFile));
     }
-    for (const QString &option : {name::chunk, name::rate}) {
-        if (parser.isSet(option) && options.sendFile.isEmpty())
-            return optionFailure(option, QStringLiteral("needs --send-file"));
-    }
+    if (parser.isSet(name::chunk) && options.sendFile.isEmpty())
+        return optionFailure(name::chunk, QStringLiteral("needs --send-file"));
+    if (parser.isSet(name::rate) && options.sendFile.isEmpty() && !options.load)
+        return optionFailure(name::rate, QStringLiteral("needs --load or --send-file"));
     if (parser.isSet(name::chunk)) {
         if (auto failed =
                 readRange(parser, name::chunk, 1, SendFile::LargestChunk, options.sendChunk))
             return failed;
     }
-    if (parser.isSet(name::rate))
-        return readRange(parser, name::rate, 1, SendFile::MostPerSecond, options.sendRate);
+    if (!parser.isSet(name::rate))
+        return std::nullopt;
+    int rate = 0;
+    if (auto failed = readRange(parser, name::rate, 0, PacedLoad::MostPerSecond, rate))
+        return failed;
+    if (options.load)
+        options.loadPlan.perSecond = std::uint64_t(rate);
+    else
+        options.sendRate = rate;
+    return std::nullopt;
+}
+
+// "S" or "MIN-MAX", each from 1 to 65507, MIN not above MAX.
+std::optional<CommandLine> readSize(const QString &value, net::LoadPlan &plan)
+{
+    static const QRegularExpression sizes(QStringLiteral("^([0-9]+)(?:-([0-9]+))?$"));
+    const QRegularExpressionMatch match = sizes.match(value);
+    const std::optional<qint64> smallest =
+        match.hasMatch() ? decimalNumber(match.captured(1)) : std::nullopt;
+    const std::optional<qint64> largest =
+        match.hasCaptured(2) ? decimalNumber(match.captured(2)) : smallest;
+    const qint64 most = net::LoadPlan::LargestSize;
+    if (!smallest || !largest || *smallest < 1 || *largest < 1 || *smallest > most
+        || *largest > most)
+        return optionFailure(name::size,
+                             QStringLiteral("not from 1 to %1: ").arg(most) + quoted(value));
+    if (*smallest > *largest)
+        return optionFailure(name::size, QStringLiteral("MIN above MAX: ") + quoted(value));
+    plan.smallest = std::size_t(*smallest);
+    plan.largest = std::size_t(*largest);
+    if (plan.payload == net::LoadPayload::Probe && plan.smallest < net::Probe::HeaderLength)
+        return optionFailure(
+            name::size,
+            QStringLiteral("a probe takes at least %1 bytes: ").arg(net::Probe::HeaderLength)
+                + quoted(value));
+    return std::nullopt;
+}
+
+std::optional<CommandLine> readLoad(const QCommandLineParser &parser, StartOptions &options)
+{
+    options.load = parser.isSet(name::load);
+    for (const QString &option : {name::size, name::duration, name::payload})
+        if (parser.isSet(option) && !options.load)
+            return optionFailure(option, QStringLiteral("needs --load"));
+    net::LoadPlan &plan = options.loadPlan;
+    if (parser.isSet(name::payload)) {
+        const QString value = parser.value(name::payload);
+        const QStringList forms = {QStringLiteral("probe"), QStringLiteral("data"),
+                                   QStringLiteral("random")};
+        if (!forms.contains(value))
+            return optionFailure(name::payload,
+                                 QStringLiteral("not probe, data or random: ") + quoted(value));
+        plan.payload = static_cast<net::LoadPayload>(forms.indexOf(value));
+    }
+    if (parser.isSet(name::size)) {
+        if (auto failed = readSize(parser.value(name::size), plan))
+            return failed;
+    }
+    if (parser.isSet(name::duration)) {
+        const std::optional<qint64> ms = milliseconds(parser.value(name::duration));
+        if (!ms)
+            return optionFailure(name::duration,
+                                 QStringLiteral("not a number of milliseconds: ")
+                                     + quoted(parser.value(name::duration)));
+        plan.duration = std::chrono::milliseconds(*ms);
+    }
+    return std::nullopt;
+}
+
+// The ways of sending many datagrams, one at a time; --count goes with each.
+std::optional<CommandLine> readBulkSend(const QCommandLineParser &parser, StartOptions &options)
+{
+    QStringList given;
+    for (const QString &option : {name::load, name::repeat, name::sendFile})
+        if (parser.isSet(option))
+            given << option;
+    if (given.size() > 1)
+        return optionFailure(given.at(1), QStringLiteral("not with --") + given.at(0));
+    if (!parser.isSet(name::count))
+        return std::nullopt;
+    const QString value = parser.value(name::count);
+    const std::optional<qint64> count = decimalNumber(value);
+    if (!count || *count > std::numeric_limits<int>::max())
+        return optionFailure(name::count, QStringLiteral("not a count: ") + quoted(value));
+    if (given.isEmpty())
+        return optionFailure(name::count, QStringLiteral("needs --repeat, --load or --send-file"));
+    if (options.load)
+        options.loadPlan.count = std::uint64_t(*count);
+    else if (parser.isSet(name::sendFile))
+        options.sendCount = int(*count);
+    else
+        options.repeatCount = int(*count);
     return std::nullopt;
 }
 
@@ -419,15 +522,10 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
                                      + quoted(value));
         options.repeatIntervalMs = static_cast<int>(*ms);
     }
-    if (parser.isSet(name::count)) {
-        const QString value = parser.value(name::count);
-        const std::optional<qint64> count = decimalNumber(value);
-        if (!count || *count > std::numeric_limits<int>::max())
-            return optionFailure(name::count, QStringLiteral("not a count: ") + quoted(value));
-        if (!options.repeatIntervalMs)
-            return optionFailure(name::count, QStringLiteral("needs --repeat"));
-        options.repeatCount = static_cast<int>(*count);
-    }
+    if (std::optional<CommandLine> failed = readLoad(parser, options))
+        return *failed;
+    if (std::optional<CommandLine> failed = readBulkSend(parser, options))
+        return *failed;
     if (parser.isSet(name::wait)) {
         const std::optional<qint64> ms = milliseconds(parser.value(name::wait));
         if (!ms)
@@ -511,7 +609,11 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
         return std::nullopt;
     }
     const bool hasData = options.sendText || !options.dataFile.isEmpty();
-    const bool sends = hasData || !options.sendFile.isEmpty();
+    const bool sends = hasData || !options.sendFile.isEmpty() || options.load;
+    const bool loadsData = options.load && options.loadPlan.payload == net::LoadPayload::Data;
+    if (options.load && hasData != loadsData)
+        return optionFailure(name::payload,
+                             QStringLiteral("--data or --data-file go with --payload data only"));
     if (hasData && !options.sendFile.isEmpty())
         return optionFailure(name::sendFile, QStringLiteral("not with --data or --data-file"));
     if (sends && !options.destination)

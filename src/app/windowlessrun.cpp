@@ -38,7 +38,8 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
                               print(entry.text, false);
                       },
                   .shownLines = [this] { return m_printed; },
-                  .logText = [] { return QString(); }})
+                  .logText = [] { return QString(); },
+                  .sendPayload = [this] { return m_payload; }})
 {
     // Every line begins with the arrival time, the sender and the length,
     // and shows its payload on that one line.
@@ -59,6 +60,7 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
         if (succeeded && sendsOnly())
             finish(0);
     });
+    connect(&m_features.pacedLoad, &PacedLoad::finished, this, &WindowlessRun::loadFinished);
 }
 
 WindowlessRun::~WindowlessRun() = default;
@@ -91,7 +93,14 @@ void WindowlessRun::start()
     startFeatures(m_options, m_features, std::move(m_captureFile));
     if (m_options.listenPort && !m_status)
         openEndpoint();
-    if (m_status || (!m_options.sendText && m_options.dataFile.isEmpty()))
+    if (m_status)
+        return;
+    // A load's data is its payload, not a send of its own.
+    if (m_options.load) {
+        startSends(m_options, m_features);
+        return;
+    }
+    if (!m_options.sendText && m_options.dataFile.isEmpty())
         return;
     if (m_options.repeatIntervalMs)
         startSends(m_options, m_features);
@@ -104,7 +113,8 @@ void WindowlessRun::start()
 bool WindowlessRun::startSendFile()
 {
     try {
-        m_features.sendFile.start(m_options.sendFile, m_options.sendChunk, m_options.sendRate);
+        m_features.sendFile.start(m_options.sendFile, m_options.sendChunk, m_options.sendRate,
+                                  m_options.sendCount);
     } catch (const std::exception &error) {
         StandardStream(STDERR_FILENO)
             .write((QStringLiteral("tamseludp: --send-file: ")
@@ -169,6 +179,20 @@ void WindowlessRun::afterSend()
         if (sendsOnly() && !m_features.repeatSend.active() && !m_features.sendFile.active())
             finish(0);
     });
+}
+
+// A load short of its rate is no failure: it says so and the run goes on.
+void WindowlessRun::loadFinished(const net::LoadProgress &progress, bool shortOfRate)
+{
+    if (shortOfRate)
+        StandardStream(STDERR_FILENO)
+            .writeWithoutWaiting(QStringLiteral("tamseludp: --load: %1 datagrams a second, short "
+                                                "of the %2 asked\n")
+                                     .arg(qRound64(progress.achievedPerSecond()))
+                                     .arg(m_options.loadPlan.perSecond)
+                                     .toUtf8());
+    if (sendsOnly())
+        finish(0);
 }
 
 bool WindowlessRun::sendsOnly() const

@@ -48,6 +48,7 @@ private:
     void received(const net::ReceivedDatagram &datagram);
     void afterSend();
     bool startSendFile();
+    void loadFinished(const net::LoadProgress &progress, bool shortOfRate);
     void print(const QString &line, bool counted);
     bool printsDatagrams() const;
     void reportInterval(const MeasureInterval &interval);

@@ -35,6 +35,8 @@ Capture::Capture(UdpEndpoint &endpoint, FailureRule &failures, QObject *parent)
     connect(&m_awaitReader, &QTimer::timeout, this, &Capture::pump);
     connect(&endpoint, &UdpEndpoint::received, this, &Capture::write);
     connect(&endpoint, &UdpEndpoint::sent, this, &Capture::writeSent);
+    connect(&endpoint, &UdpEndpoint::sentByLoad, this, &Capture::writeLoad);
+    endpoint.watchLoadSends([this] { return active(); });
     connect(&endpoint, &UdpEndpoint::closed, this, &Capture::stop);
 }
 
@@ -88,6 +90,15 @@ void Capture::writeSent(std::string_view payload, const net::SocketAddress &dest
     record.wireLength = payload.size();
     clock_gettime(CLOCK_REALTIME, &record.arrival);
     write(record);
+}
+
+void Capture::writeLoad(const net::LoadCopies &copies, const net::SocketAddress &destination)
+{
+    std::string_view payloads = copies.payloads;
+    for (const std::uint32_t length : copies.lengths) {
+        writeSent(payloads.substr(0, length), destination);
+        payloads.remove_prefix(length);
+    }
 }
 
 net::SocketAddress Capture::sourceFor(const net::SocketAddress &destination)

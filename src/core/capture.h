@@ -21,13 +21,17 @@ class FailureRule;
 class UdpEndpoint;
 
 namespace net {
+struct LoadCopies;
 struct ReceivedDatagram;
-}
+} // namespace net
 
 // Writes every datagram the endpoint receives or sends to a pcap file, in
 // the order handled, from start() until stop(), the endpoint's closing or a
 // failed write. A sent one's source is the endpoint's port at the address
 // the system sends from to its destination (asked once per destination).
+// A load's datagrams are written as the endpoint hands their copies over, up
+// to what the load keeps between two hand-overs (net::LoadSender::MostCopies):
+// the load never waits for the capture.
 // Records reach the file at least once a second. A FIFO's reader is waited
 // for, and a slow one caught up with, from the event loop: nothing waits for
 // it but the closing (see net::CaptureFile). A failed write (a reader gone,
@@ -59,6 +63,7 @@ public:
 private:
     void write(const net::ReceivedDatagram &datagram);
     void writeSent(std::string_view payload, const net::SocketAddress &destination);
+    void writeLoad(const net::LoadCopies &copies, const net::SocketAddress &destination);
     net::SocketAddress sourceFor(const net::SocketAddress &destination);
     void flush();
     void pump();

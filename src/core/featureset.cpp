@@ -13,6 +13,7 @@ FeatureSet::FeatureSet(const Mode &mode)
     , logSaver(mode.logText)
     , repeatSend(mode.sendOnce, mode.failures)
     , sendFile(endpoint, mode.failures, mode.destination)
+    , pacedLoad(endpoint, mode.destination, mode.sendPayload)
     , autoReply(endpoint, payloadEncoder)
     , sentLines(endpoint, logFormat, mode.displayForm, mode.showSent)
     , senders(logFormat, sentLines)
@@ -21,7 +22,7 @@ FeatureSet::FeatureSet(const Mode &mode)
     , networkOptions(endpoint, mode.localAddressText)
     , measure(endpoint)
     , m_all({&statistics, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay, &encodingChoice,
-             &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile, &autoReply,
+             &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile, &pacedLoad, &autoReply,
              &networkOptions, &measure})
 {
     statistics.addNotesOf(m_all);

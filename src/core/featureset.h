@@ -15,6 +15,7 @@
 #include "core/logsaver.h"
 #include "core/measure.h"
 #include "core/networkoptions.h"
+#include "core/pacedload.h"
 #include "core/payloadencoder.h"
 #include "core/payloadtext.h"
 #include "core/repeatsend.h"
@@ -24,6 +25,7 @@
 #include "core/statistics.h"
 #include "core/udpendpoint.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -55,6 +57,8 @@ public:
         std::function<qint64()> shownLines;
         // The log's text, to be saved.
         std::function<QString()> logText;
+        // The bytes one send sends now (the send box's, or the given data).
+        std::function<QByteArray()> sendPayload;
     };
 
     explicit FeatureSet(const Mode &mode);
@@ -80,6 +84,7 @@ public:
     LogSaver logSaver;
     RepeatSend repeatSend;
     SendFile sendFile;
+    PacedLoad pacedLoad;
     AutoReply autoReply;
     SentLines sentLines;
     Senders senders;

@@ -9,6 +9,7 @@
 #include "core/repeattimer.h"
 #include "core/udpendpoint.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -21,7 +22,7 @@ void checkPace(qint64 chunk, qint64 perSecond)
 {
     if (chunk < 1 || chunk > SendFile::LargestChunk)
         throw std::out_of_range("chunk size out of range");
-    if (perSecond < 1 || perSecond > SendFile::MostPerSecond)
+    if (perSecond < 0 || perSecond > SendFile::MostPerSecond)
         throw std::out_of_range("rate out of range");
 }
 
@@ -39,7 +40,7 @@ SendFile::SendFile(UdpEndpoint &endpoint, FailureRule &failures,
     connect(&m_timer, &QTimer::timeout, this, &SendFile::onTimeout);
 }
 
-void SendFile::start(const QString &path, qint64 chunk, qint64 perSecond)
+void SendFile::start(const QString &path, qint64 chunk, qint64 perSecond, qint64 count)
 {
     checkPace(chunk, perSecond);
     auto file = std::make_unique<QFile>(path);
@@ -57,6 +58,8 @@ void SendFile::start(const QString &path, qint64 chunk, qint64 perSecond)
     m_sendRate = perSecond;
     m_next = 0;
     m_total = (m_size + chunk - 1) / chunk;
+    if (count > 0)
+        m_total = std::min(m_total, count);
     m_start = Clock::now();
     m_timer.start(0);
 }
@@ -84,6 +87,8 @@ QString SendFile::progressNote() const
 std::chrono::nanoseconds SendFile::pointOf(qint64 index) const
 {
     constexpr qint64 second = 1000000000;
+    if (m_sendRate == 0)
+        return std::chrono::nanoseconds(0);
     return std::chrono::nanoseconds(index / m_sendRate * second
                                     + index % m_sendRate * second / m_sendRate);
 }
@@ -153,7 +158,7 @@ QList<MenuEntry> SendFile::menuEntries(MenuHost host)
         return {MenuEntry::action(tr("停止发送文件"), [this] { stop(); })};
     const QList<MenuEntry::NumberField> fields = {
         {tr("每包字节 (1-65507)"), tr("每包字节"), QString::number(m_chunk)},
-        {tr("每秒包数 (1-100000)"), tr("每秒包数"), QString::number(m_perSecond)},
+        {tr("每秒包数 (0 为不限速)"), tr("每秒包数"), QString::number(m_perSecond)},
     };
     return {
         MenuEntry::askOpenPath(tr("发送文件…"), tr("发送文件"), tr("所有文件 (*)"),

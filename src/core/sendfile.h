@@ -21,7 +21,8 @@ class UdpEndpoint;
 
 // Sends a file's bytes as datagrams of a chunk's size, the last with the
 // remainder, at a rate a second on a fixed schedule measured from the start:
-// a chunk whose time has passed goes at once and none is skipped. The file's
+// a chunk whose time has passed goes at once and none is skipped (a rate of
+// 0 sends as fast as the event loop lets it). The file's
 // size and the destination are taken once, at the start. The file is read
 // unbuffered, a chunk at a time, so a file that shrinks meanwhile gives a
 // short read: that or a failed send ends it and is reported once.
@@ -31,7 +32,7 @@ class SendFile : public QObject, public Feature
 
 public:
     static constexpr qint64 LargestChunk = 65507;
-    static constexpr qint64 MostPerSecond = 100000;
+    static constexpr qint64 MostPerSecond = 10000000;
     static constexpr qint64 DefaultChunk = 1024;
     static constexpr qint64 DefaultPerSecond = 100;
 
@@ -39,11 +40,12 @@ public:
     SendFile(UdpEndpoint &endpoint, FailureRule &failures, std::function<Destination()> destination,
              QObject *parent = nullptr);
 
-    // Starts sending path in chunks of chunk bytes, perSecond a second, the
-    // first from the event loop; a send still going is stopped. Throws,
+    // Starts sending path in chunks of chunk bytes, perSecond a second (0:
+    // unpaced), at most count of them (0: all), the first from the event
+    // loop; a send still going is stopped. Throws,
     // changing nothing, for a chunk or rate out of range, a file that cannot
     // be opened or no destination. An empty file sends nothing and succeeds.
-    void start(const QString &path, qint64 chunk, qint64 perSecond);
+    void start(const QString &path, qint64 chunk, qint64 perSecond, qint64 count = 0);
     void stop();
     bool active() const { return m_file != nullptr; }
     // The chunk and rate the menu's 发送文件… uses; throws std::out_of_range,

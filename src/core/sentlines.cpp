@@ -15,6 +15,37 @@ SentLines::SentLines(UdpEndpoint &endpoint, const LogLineFormat &format,
     , m_show(std::move(show))
 {
     connect(&endpoint, &UdpEndpoint::sent, this, &SentLines::log);
+    connect(&endpoint, &UdpEndpoint::sentByLoad, this, &SentLines::logLoad);
+    endpoint.watchLoadSends([this] { return m_shown; });
+}
+
+void SentLines::setShown(bool shown)
+{
+    if (shown && !m_shown)
+        m_leftOut = 0;
+    m_shown = shown;
+}
+
+void SentLines::logLoad(const net::LoadCopies &copies, const net::SocketAddress &destination)
+{
+    if (!m_shown)
+        return;
+    const std::size_t count = copies.lengths.size();
+    const std::size_t skipped = count > MostLoadLinesPerTake ? count - MostLoadLinesPerTake : 0;
+    m_leftOut += copies.leftOut + skipped;
+    std::string_view payloads = copies.payloads;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i >= skipped)
+            log(payloads.substr(0, copies.lengths[i]), destination);
+        payloads.remove_prefix(copies.lengths[i]);
+    }
+}
+
+QString SentLines::progressNote() const
+{
+    if (!m_shown || m_leftOut == 0)
+        return {};
+    return tr("显示发送略去 %1").arg(m_leftOut);
 }
 
 void SentLines::log(std::string_view payload, const net::SocketAddress &destination)

@@ -16,14 +16,16 @@ class LogLineFormat;
 class UdpEndpoint;
 
 namespace net {
+struct LoadCopies;
 class SocketAddress;
-}
+} // namespace net
 
 // What was sent, in the log: while shown, each datagram the endpoint sends
 // becomes a log entry in the order handled, its first line beginning "→ ",
 // the destination's peer entry and a space (the prefix is Senders'), then the
 // payload as received ones show. Stamped, when arrival times are shown, with
-// the system clock just after the send.
+// the system clock just after the send. A load's datagrams come in takes
+// and only the newest of each are shown; the rest are counted as left out.
 class SentLines : public QObject, public Feature
 {
     Q_OBJECT
@@ -34,16 +36,25 @@ public:
     SentLines(UdpEndpoint &endpoint, const LogLineFormat &format, std::function<PayloadForm()> form,
               std::function<void(const LogEntry &)> show, QObject *parent = nullptr);
 
+    // Of each take of a load's datagrams (one every
+    // UdpEndpoint::TakeCopiesMs), the newest so many are shown: the log
+    // keeps 10,000 lines, and this shows no more in a second.
+    static constexpr std::size_t MostLoadLinesPerTake = 200;
+
     bool shown() const { return m_shown; }
-    void setShown(bool shown) { m_shown = shown; }
+    void setShown(bool shown);
 
     QList<MenuEntry> menuEntries(MenuHost host) override;
+    // "显示发送略去 N" while shown, once a load's datagrams were left out.
+    QString progressNote() const override;
 
 private:
     void log(std::string_view payload, const net::SocketAddress &destination);
+    void logLoad(const net::LoadCopies &copies, const net::SocketAddress &destination);
 
     const LogLineFormat &m_format;
     std::function<PayloadForm()> m_form;
     std::function<void(const LogEntry &)> m_show;
     bool m_shown = false;
+    qint64 m_leftOut = 0; // a load's datagrams not shown since shown
 };

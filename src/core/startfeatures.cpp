@@ -69,11 +69,17 @@ void startFeatures(const StartOptions &options, FeatureSet &features,
 
 void startSends(const StartOptions &options, FeatureSet &features)
 {
+    if (options.load)
+        features.failures.run([&] {
+            features.pacedLoad.setPlan(options.loadPlan);
+            features.pacedLoad.start(options.loadPlan);
+        });
     if (options.repeatIntervalMs)
         features.failures.run(
             [&] { features.repeatSend.start(*options.repeatIntervalMs, options.repeatCount); });
     if (!options.sendFile.isEmpty())
         features.failures.run([&] {
-            features.sendFile.start(options.sendFile, options.sendChunk, options.sendRate);
+            features.sendFile.start(options.sendFile, options.sendChunk, options.sendRate,
+                                    options.sendCount);
         });
 }

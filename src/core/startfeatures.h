@@ -24,5 +24,6 @@ class FeatureSet;
 void startFeatures(const StartOptions &options, FeatureSet &features,
                    std::unique_ptr<net::CaptureFile> captureFile = nullptr);
 
-// Once the endpoint is open, or would be: a repeated send and a file's send.
+// Once the endpoint is open, or would be: a load, a repeated send and a
+// file's send.
 void startSends(const StartOptions &options, FeatureSet &features);

@@ -7,6 +7,8 @@
 #include "core/language.h"
 #include "core/replyrules.h"
 
+#include "net/loadsender.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +41,10 @@ struct StartOptions
     std::optional<ReplyRules> replyRules; // --echo or --reply-rules
     QString sendFile;                     // empty: none
     int sendChunk = 1024;
-    int sendRate = 100;
+    int sendRate = 100; // 0: unpaced
+    int sendCount = 0;  // --count with --send-file; 0: the whole file
+    bool load = false;  // --load: a load of loadPlan at start
+    net::LoadPlan loadPlan;
     bool ipv6 = false;      // --ipv6: a dual-stack endpoint
     bool broadcast = false; // --broadcast: 允许广播
     QString bindAddress;    // --bind: into 本地IP, 绑定本地IP ticked; empty: none

@@ -7,6 +7,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 UdpEndpoint::UdpEndpoint(QObject *parent)
     : QObject(parent)
     , m_handOver(m_server.handOverFd(), QSocketNotifier::Read)
@@ -18,6 +20,8 @@ UdpEndpoint::UdpEndpoint(QObject *parent)
     });
     connect(&m_handOver, &QSocketNotifier::activated, this,
             [this] { m_server.runPendingHandOver(); });
+    m_loadTimer.setInterval(TakeCopiesMs);
+    connect(&m_loadTimer, &QTimer::timeout, this, &UdpEndpoint::takeLoadCopies);
 }
 
 UdpEndpoint::~UdpEndpoint()
@@ -43,9 +47,54 @@ void UdpEndpoint::setActive(bool active)
 {
     if (active && !Active())
         m_openedBySend = false;
+    if (!active && m_loadTimer.isActive()) {
+        m_server.stopLoad();
+        takeLoadCopies();
+    }
     m_server.setActive(active);
     if (!active)
         emit closed();
+}
+
+void UdpEndpoint::startLoad(const Destination &to, const net::LoadPlan &plan)
+{
+    const bool wasActive = Active();
+    const auto noteOpening = qScopeGuard([&] {
+        if (!wasActive && Active())
+            m_openedBySend = true;
+    });
+    if (m_loadTimer.isActive()) {
+        m_server.stopLoad();
+        takeLoadCopies();
+    }
+    m_server.setCopyingLoad(loadWatched());
+    m_loadDestination = m_server.startLoad(to.host.toLocal8Bit().toStdString(), to.port, plan);
+    m_loadTimer.start();
+}
+
+bool UdpEndpoint::loadWatched() const
+{
+    return std::any_of(m_loadWatchers.begin(), m_loadWatchers.end(),
+                       [](const auto &wanted) { return wanted(); });
+}
+
+void UdpEndpoint::watchLoadSends(std::function<bool()> wanted)
+{
+    m_loadWatchers.push_back(std::move(wanted));
+}
+
+// The load's copies cross over once it has ended too, so none is missed.
+void UdpEndpoint::takeLoadCopies()
+{
+    const bool running = m_server.loadProgress().running;
+    m_server.takeLoadCopies(m_loadCopies);
+    if (!m_loadCopies.lengths.empty() || m_loadCopies.leftOut > 0)
+        emit sentByLoad(m_loadCopies, m_loadDestination);
+    m_server.setCopyingLoad(loadWatched());
+    if (running)
+        return;
+    m_loadTimer.stop();
+    emit loadEnded();
 }
 
 void UdpEndpoint::send(std::string_view host, std::int32_t port, std::string_view payload)

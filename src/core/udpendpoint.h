@@ -10,8 +10,11 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <functional>
 #include <string_view>
+#include <vector>
 
 // The UDP endpoint as the program sees it: a net::UdpServer together with its
 // bridge into Qt's event loop. Whenever the loop runs (modal boxes' loops
@@ -65,6 +68,17 @@ public:
     bool openedBySend() const { return m_openedBySend && Active(); }
     int receiveBufferSize() const { return m_server.receiveBufferSize(); }
 
+    // Starts a load as net::UdpServer::startLoad does, the host's text in
+    // the local 8-bit encoding; loadEnded() follows once it has ended.
+    void startLoad(const Destination &to, const net::LoadPlan &plan);
+    // Ends a running load at once; loadEnded() follows from the event loop.
+    void stopLoad() { m_server.stopLoad(); }
+    net::LoadProgress loadProgress() const { return m_server.loadProgress(); }
+    // Asked each time the load's copies are taken: whether anyone wants its
+    // datagrams now (a capture, the sent lines); while none does, the load
+    // copies nothing.
+    void watchLoadSends(std::function<bool()> wanted);
+
     net::EndpointCounters counters() const { return m_server.counters(); }
     void resetCounters() { m_server.resetCounters(); }
     // See net::UdpServer::setMeasuring and takeMeasureInterval.
@@ -78,9 +92,23 @@ signals:
     // A datagram went out to destination; payload is valid while the slots run.
     void sent(std::string_view payload, const net::SocketAddress &destination);
     void closed();
+    // What a running load sent since the last of these, while watched: about
+    // every TakeCopiesMs, and once more as it ends.
+    void sentByLoad(const net::LoadCopies &copies, const net::SocketAddress &destination);
+    void loadEnded();
+
+public:
+    static constexpr int TakeCopiesMs = 20;
 
 private:
+    void takeLoadCopies();
+    bool loadWatched() const;
+
     net::UdpServer m_server;
+    std::vector<std::function<bool()>> m_loadWatchers;
+    net::SocketAddress m_loadDestination;
+    net::LoadCopies m_loadCopies;
+    QTimer m_loadTimer;
     bool m_openedBySend = false;
     // Declared after the server, so it goes first.
     QSocketNotifier m_handOver;

@@ -5,12 +5,14 @@
 
 #include "net/handover.h"
 #include "net/listener.h"
+#include "net/loadsender.h"
 #include "net/socketerror.h"
 #include "net/udpsocket.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <stdexcept>
 #include <thread>
 
 #include <sys/socket.h>
@@ -29,6 +31,8 @@ struct UdpServer::Impl
     SocketOpening planned() const { return plan ? plan() : SocketOpening{}; }
     void close();
     void handle(const ReceivedDatagram &datagram);
+    SocketAddress reach(std::string_view host, std::uint16_t port);
+    void retireLoad();
     void sendCounted(const SocketAddress &to, std::string_view payload);
     std::uint64_t openSocketDrops() const;
     EndpointCounters sinceMade() const;
@@ -56,6 +60,9 @@ struct UdpServer::Impl
     // Declared after the socket, so the listener goes first.
     FileDescriptor socket;
     std::unique_ptr<Listener> listener;
+    std::unique_ptr<LoadSender> load; // the running or last load while open
+    LoadProgress lastLoad;            // the last load's end, once it is gone
+    bool copyingLoad = false;
     int handlersRunning = 0;
     bool closing = false;
     std::uint16_t port = 0; // bound while open; asked of the socket once
@@ -98,6 +105,7 @@ void UdpServer::Impl::close()
     } catch (const SocketError &) {
         // Without the filter, late arrivals are still taken and counted below.
     }
+    retireLoad();
     listener->stop(runner);
     listener.reset();
     Listener::Counts::add(counts.droppedClosing, discardQueued(socket.get()));
@@ -121,6 +129,46 @@ void UdpServer::Impl::handle(const ReceivedDatagram &datagram)
         // the handler's failures end with it
     }
     --handlersRunning;
+}
+
+SocketAddress UdpServer::Impl::reach(std::string_view host, std::uint16_t port)
+{
+    const bool active = listener != nullptr;
+    const SocketOpening opening = active ? SocketOpening{} : planned();
+    const bool dual = active ? socketFamily(socket.get()) == AF_INET6 : opening.dualStack;
+    SocketAddress to;
+    try {
+        if (dual) {
+            to = resolveHostAnyFamily(host, anyFamilyLookup);
+            if (const std::optional<Ipv4Address> v4 = to.ipv4())
+                to = SocketAddress(*v4, 0);
+        } else {
+            to = SocketAddress(resolveHost(host, lookup), 0);
+        }
+        to.setPort(port);
+        if (!active)
+            open(opening);
+    } catch (const SocketError &error) {
+        if (error.code() != EINTR)
+            Listener::Counts::add(counts.sendFailures);
+        throw;
+    } catch (...) {
+        Listener::Counts::add(counts.sendFailures);
+        throw;
+    }
+    return to;
+}
+
+void UdpServer::Impl::retireLoad()
+{
+    if (!load)
+        return;
+    lastLoad = load->end();
+    load.reset();
+    // Its thread has ended: what it counted becomes the endpoint's own.
+    Listener::Counts::add(counts.sent, lastLoad.sent);
+    Listener::Counts::add(counts.sentBytes, lastLoad.bytes);
+    Listener::Counts::add(counts.sendFailures, lastLoad.failures);
 }
 
 void UdpServer::Impl::sendCounted(const SocketAddress &to, std::string_view payload)
@@ -149,6 +197,12 @@ EndpointCounters UdpServer::Impl::sinceMade() const
 {
     EndpointCounters now = counts.snapshot();
     now.droppedQueue += openSocketDrops();
+    if (load) {
+        const LoadProgress sending = load->progress();
+        now.sent += sending.sent;
+        now.sentBytes += sending.bytes;
+        now.sendFailures += sending.failures;
+    }
     return now;
 }
 
@@ -236,32 +290,50 @@ void UdpServer::setOnUDPRead(ReadEvent handler)
 SocketAddress UdpServer::send(std::string_view host, std::int32_t port, std::string_view payload)
 {
     assert(d->onOwnerThread());
-    const auto destinationPort = static_cast<std::uint16_t>(port);
-    const bool active = Active();
-    const SocketOpening opening = active ? SocketOpening{} : d->planned();
-    const bool dual = active ? socketFamily(d->socket.get()) == AF_INET6 : opening.dualStack;
-    SocketAddress to;
-    try {
-        if (dual) {
-            to = resolveHostAnyFamily(host, d->anyFamilyLookup);
-            if (const std::optional<Ipv4Address> v4 = to.ipv4())
-                to = SocketAddress(*v4, 0);
-        } else {
-            to = SocketAddress(resolveHost(host, d->lookup), 0);
-        }
-        to.setPort(destinationPort);
-        if (!active)
-            d->open(opening);
-    } catch (const SocketError &error) {
-        if (error.code() != EINTR)
-            Listener::Counts::add(d->counts.sendFailures);
-        throw;
-    } catch (...) {
-        Listener::Counts::add(d->counts.sendFailures);
-        throw;
-    }
+    const SocketAddress to = d->reach(host, static_cast<std::uint16_t>(port));
     d->sendCounted(to, payload);
     return to;
+}
+
+SocketAddress UdpServer::startLoad(std::string_view host, std::int32_t port, const LoadPlan &plan)
+{
+    assert(d->onOwnerThread());
+    if (const std::string problem = plan.problem(); !problem.empty())
+        throw std::invalid_argument(problem);
+    const SocketAddress to = d->reach(host, static_cast<std::uint16_t>(port));
+    d->retireLoad();
+    d->load = std::make_unique<LoadSender>(d->socket.get(), to, plan, d->copyingLoad);
+    return to;
+}
+
+void UdpServer::stopLoad()
+{
+    assert(d->onOwnerThread());
+    if (d->load)
+        d->load->stop();
+}
+
+LoadProgress UdpServer::loadProgress() const
+{
+    assert(d->onOwnerThread());
+    return d->load ? d->load->progress() : d->lastLoad;
+}
+
+void UdpServer::setCopyingLoad(bool copying)
+{
+    assert(d->onOwnerThread());
+    d->copyingLoad = copying;
+    if (d->load)
+        d->load->setCopying(copying);
+}
+
+void UdpServer::takeLoadCopies(LoadCopies &into)
+{
+    assert(d->onOwnerThread());
+    if (d->load)
+        d->load->takeCopies(into);
+    else
+        into = {};
 }
 
 void UdpServer::adjustOpenSocket(const OpeningStep &step)

@@ -21,6 +21,14 @@
 // written by one thread: the listener those of what it receives, the main
 // thread the others; counters() reads them.
 //
+// A load (startLoad) runs a load thread of its own beside the listener (see
+// LoadSender), which calls none of the members either. It sends on the
+// socket too, without a lock, and writes only its own counts, atomics that
+// counters() adds to the main thread's; loadProgress() reads them. The main
+// thread ends it (stopLoad(), another startLoad(), the closing) and waits for
+// it before the socket closes. Its copies of what it sent cross to the main
+// thread under a lock, bounded (takeLoadCopies()).
+//
 // Measuring (setMeasuring) runs on the listener thread too: it counts the
 // probes of each batch it takes before it hands the batch over, so a main
 // thread that is slow to run OnUDPRead never changes the figures. The meter
@@ -36,6 +44,8 @@
 //   runPendingHandOver() then does nothing. Others only poll it.
 // - the listener's wake eventfd, for each listener's run. It ends the
 //   listener's wait at once when the endpoint closes.
+// - a load's wake eventfd, for each load. It ends the load's wait at once
+//   when the load is stopped.
 //
 // What OnUDPRead is given is borrowed: the record and its payload view live
 // until the handler returns (the record is the listener's, the payload its
@@ -48,6 +58,7 @@
 
 #include "net/endpointcounters.h"
 #include "net/hostlookup.h"
+#include "net/loadsender.h"
 #include "net/receiveddatagram.h"
 #include "net/streammeter.h"
 #include "net/udpsocket.h"
@@ -138,6 +149,22 @@ public:
     // Each failure counts in sendFailures, one of the look-up or the opening
     // as well, but not a look-up given up (EINTR): nothing failed then.
     SocketAddress send(std::string_view host, std::int32_t port, std::string_view payload);
+
+    // Starts a load (LoadSender) to host:port from the bound socket, resolving
+    // and opening as send does, before anything is sent; a load still running
+    // is ended first. Returns where it goes. Throws as send does, and
+    // std::invalid_argument for a plan with a problem(). Its datagrams count
+    // in sent, sentBytes and sendFailures as they go.
+    SocketAddress startLoad(std::string_view host, std::int32_t port, const LoadPlan &plan);
+    // Ends a running load at once.
+    void stopLoad();
+    // The running or last load, as it stands; not running, with nothing sent,
+    // before the first.
+    LoadProgress loadProgress() const;
+    // Whether loads copy what they send from now on (off at first), and the
+    // copies made since the last take (see LoadSender); none without a load.
+    void setCopyingLoad(bool copying);
+    void takeLoadCopies(LoadCopies &into);
 
     // The look-up that send uses for names; the system resolver by default.
     void setHostLookup(HostLookup lookup);

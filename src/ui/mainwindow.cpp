@@ -144,7 +144,8 @@ MainWindow::MainWindow(QWidget *parent)
                   .displayForm = [this] { return displayForm(); },
                   .showSent = [this](const LogEntry &entry) { m_received->addEntry(entry, false); },
                   .shownLines = [this] { return m_received->log().shownEntries(); },
-                  .logText = [this] { return m_receiveLog->document()->toRawText(); }})
+                  .logText = [this] { return m_receiveLog->document()->toRawText(); },
+                  .sendPayload = [this] { return boxPayload(); }})
 {
     setFont(windowFont());
     move(194, 113);
@@ -476,9 +477,14 @@ void MainWindow::send()
 
 void MainWindow::sendFromBox()
 {
-    const PayloadForm form = m_hexSendBox->isChecked() ? PayloadForm::Hex : PayloadForm::Text;
-    const QByteArray payload = m_unencodableMarks->payload(m_features.payloadEncoder, form);
+    const QByteArray payload = boxPayload();
     m_features.endpoint.send(destination(), std::string_view(payload.constData(), payload.size()));
+}
+
+QByteArray MainWindow::boxPayload() const
+{
+    const PayloadForm form = m_hexSendBox->isChecked() ? PayloadForm::Hex : PayloadForm::Text;
+    return m_unencodableMarks->payload(m_features.payloadEncoder, form);
 }
 
 // The destination the boxes name now: the port's box is read before the

@@ -97,6 +97,7 @@ private:
     void quit();
     void send();
     void sendFromBox();
+    QByteArray boxPayload() const;
     Destination destination() const;
     PayloadForm displayForm() const;
     void showDatagram(const net::ReceivedDatagram &datagram);

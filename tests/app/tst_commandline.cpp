@@ -151,6 +151,10 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("measure quietly as JSON") << QStringList{"-n", "-l", "0", "--measure", "--report", "json", "-q"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.measure = true; o.report = StartOptions::ReportForm::Json; o.quiet = true; });
     QTest::newRow("measure as text") << QStringList{"-n", "-l", "0", "--measure", "--report", "text"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.measure = true; o.report = StartOptions::ReportForm::Text; });
     QTest::newRow("quiet without measuring") << QStringList{"-n", "-l", "0", "--quiet"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.quiet = true; });
+    QTest::newRow("load") << QStringList{"--load"} << with([](auto &o) { o.load = true; });
+    QTest::newRow("load of every kind") << QStringList{"--load", "--rate", "0", "--size", "1-65507", "--count", "10", "--duration", "500", "--payload", "random"} << with([](auto &o) { o.load = true; o.loadPlan = {0, 1, 65507, 10, std::chrono::milliseconds(500), net::LoadPayload::Random, {}}; });
+    QTest::newRow("load at the highest rate") << QStringList{"--load", "--rate", "10000000", "--size", "32"} << with([](auto &o) { o.load = true; o.loadPlan.perSecond = 10000000; o.loadPlan.smallest = o.loadPlan.largest = 32; });
+    QTest::newRow("load of data without a window") << QStringList{"-n", "--to", "h:1", "--load", "--payload", "data", "-d", "x"} << with([](auto &o) { o.noWindow = o.load = true; o.destination = Destination{"h", 1}; o.sendText = "x"; o.loadPlan.payload = net::LoadPayload::Data; });
     QTest::newRow("everything") << QStringList{"--listen", "9001", "--to", "10.0.0.2:9002", "--data", "41 42", "--hex-send", "--hex-display", "--statistics", "--timestamps", "--repeat", "100", "--count", "5", "--capture", "out.pcap"} << with([](auto &o) { o.listenPort = 9001; o.destination = Destination{"10.0.0.2", 9002}; o.sendText = "41 42"; o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true; o.repeatIntervalMs = 100; o.repeatCount = 5; o.captureFile = "out.pcap"; });
     // clang-format on
 }
@@ -279,14 +283,31 @@ void TestCommandLine::badCommandLines_data()
     row("count letters", {"--repeat", "5", "--count", "x"}, R"(--count: not a count: "x")");
     row("count fraction", {"--repeat", "5", "--count", "1.5"}, R"(--count: not a count: "1.5")");
     row("count past int", {"--repeat", "5", "--count", "2147483648"}, R"(--count: not a count: "2147483648")");
-    row("count without repeat", {"--count", "3"}, "--count: needs --repeat");
+    row("count without repeat", {"--count", "3"}, "--count: needs --repeat, --load or --send-file");
+    row("load and repeat", {"--load", "--repeat", "5"}, "--repeat: not with --load");
+    row("size without load", {"--size", "64"}, "--size: needs --load");
+    row("duration without load", {"--duration", "64"}, "--duration: needs --load");
+    row("payload without load", {"--payload", "data"}, "--payload: needs --load");
+    row("size 0", {"--load", "--size", "0"}, R"(--size: not from 1 to 65507: "0")");
+    row("size above a datagram", {"--load", "--size", "65508"}, R"(--size: not from 1 to 65507: "65508")");
+    row("size range above a datagram", {"--load", "--size", "32-65508"}, R"(--size: not from 1 to 65507: "32-65508")");
+    row("size letters", {"--load", "--size", "big"}, R"(--size: not from 1 to 65507: "big")");
+    row("size range reversed", {"--load", "--size", "100-50"}, R"(--size: MIN above MAX: "100-50")");
+    row("size below a probe", {"--load", "--size", "31"}, R"(--size: a probe takes at least 32 bytes: "31")");
+    row("size range below a probe", {"--load", "--size", "16-64"}, R"(--size: a probe takes at least 32 bytes: "16-64")");
+    row("payload unknown", {"--load", "--payload", "zeros"}, R"(--payload: not probe, data or random: "zeros")");
+    row("duration negative", {"--load", "--duration", "-1"}, R"(--duration: not a number of milliseconds: "-1")");
+    row("load rate too high", {"--load", "--rate", "10000001"}, R"(--rate: not from 0 to 10000000: "10000001")");
+    row("no window, load nowhere", {"-n", "--load"}, "--no-window: sending needs --to");
+    row("no window, load of data without data", {"-n", "--to", "h:1", "--load", "--payload", "data"}, "--payload: --data or --data-file go with --payload data only");
+    row("no window, load of probes with data", {"-n", "--to", "h:1", "--load", "-d", "x"}, "--payload: --data or --data-file go with --payload data only");
     row("capture empty", {"--capture", ""}, "--capture: no file name");
     row("echo and rules", {"--echo", "--reply-rules", "r.json"}, "--echo: not with --reply-rules");
     row("rules file missing", {"--reply-rules", "/nonexistent/r.json"}, R"(--reply-rules: "/nonexistent/r.json": No such file or directory)");
     row("send-file missing", {"--send-file", "/nonexistent/f"}, R"(--send-file: not a readable file: "/nonexistent/f")");
     row("send-file a folder", {"--send-file", "/"}, R"(--send-file: not a readable file: "/")");
     row("chunk without send-file", {"--chunk", "10"}, "--chunk: needs --send-file");
-    row("rate without send-file", {"--rate", "10"}, "--rate: needs --send-file");
+    row("rate without send-file", {"--rate", "10"}, "--rate: needs --load or --send-file");
     row("first bad value wins", {"--listen", "x", "--to", "y"}, R"(--listen: not a port: "x")");
     row("bad value beside good ones", {"--hex-send", "--data", "a", "--repeat", "0"}, R"(--repeat: not from 1 to 3600000 milliseconds: "0")");
     // clang-format on
@@ -377,11 +398,14 @@ void TestCommandLine::repliesAndFiles_data()
     QTest::newRow("send-file without a window") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", file, "--chunk", "10"} << "file 10 100";
     QTest::newRow("send-file without a window needs --to") << QStringList{"-n", "--send-file", file} << "tamseludp: --no-window: sending needs --to";
     QTest::newRow("send-file without a window and data") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", file, "-d", "x"} << "tamseludp: --send-file: not with --data or --data-file";
-    QTest::newRow("send-file does not repeat") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", file, "-i", "5"} << "tamseludp: --repeat: nothing to send";
+    QTest::newRow("send-file does not repeat") << QStringList{"-n", "--to", "127.0.0.1:9", "--send-file", file, "-i", "5"} << "tamseludp: --send-file: not with --repeat";
+    QTest::newRow("send-file is no load") << QStringList{"--load", "--send-file", file} << "tamseludp: --send-file: not with --load";
+    QTest::newRow("send-file counted") << QStringList{"--send-file", file, "--count", "3"} << "file 1024 100 3";
     QTest::newRow("chunk 0") << QStringList{"--send-file", file, "--chunk", "0"} << R"(tamseludp: --chunk: not from 1 to 65507: "0")";
     QTest::newRow("chunk too big") << QStringList{"--send-file", file, "--chunk", "65508"} << R"(tamseludp: --chunk: not from 1 to 65507: "65508")";
-    QTest::newRow("rate 0") << QStringList{"--send-file", file, "--rate", "0"} << R"(tamseludp: --rate: not from 1 to 100000: "0")";
-    QTest::newRow("rate too high") << QStringList{"--send-file", file, "--rate", "100001"} << R"(tamseludp: --rate: not from 1 to 100000: "100001")";
+    QTest::newRow("rate 0: unpaced") << QStringList{"--send-file", file, "--rate", "0"} << "file 1024 0";
+    QTest::newRow("rate past the old bound") << QStringList{"--send-file", file, "--rate", "10000000"} << "file 1024 10000000";
+    QTest::newRow("rate too high") << QStringList{"--send-file", file, "--rate", "10000001"} << R"(tamseludp: --rate: not from 0 to 10000000: "10000001")";
     // clang-format on
 }
 
@@ -422,9 +446,11 @@ void TestCommandLine::repliesAndFiles()
         QCOMPARE(read.options.replyRules->rules.size(), 1);
         QCOMPARE(read.options.replyRules->rules[0].reply, ReplyRule::Reply::None);
     } else {
-        QCOMPARE(
-            QStringLiteral("file %1 %2").arg(read.options.sendChunk).arg(read.options.sendRate),
-            outcome);
+        QString effect =
+            QStringLiteral("file %1 %2").arg(read.options.sendChunk).arg(read.options.sendRate);
+        if (read.options.sendCount != 0)
+            effect += QStringLiteral(" %1").arg(read.options.sendCount);
+        QCOMPARE(effect, outcome);
         QCOMPARE(read.options.sendFile, file);
     }
 }

@@ -20,7 +20,8 @@
 using namespace testing;
 
 // The program without a window, ended by a signal while it waits: for
-// input, for a reader of its output, for a name look-up. Run where the
+// input, for a reader of its output, for a name look-up, or while an endless
+// load runs. Run where the
 // resolver asks 127.0.0.1, whose name server (this test) never answers.
 class TestEndsOnSignal : public QObject
 {
@@ -44,7 +45,7 @@ const QRegularExpression exitLine(QStringLiteral(
     "ignored_empty=\\d+ receive_errors=\\d+ sent=\\d+ sent_bytes=\\d+ send_failures=0 "
     "dropped_closing=\\d+\\n$"));
 
-enum class Waits { InputPipe, Terminal, RulesFifo, DataFifo, OutputReader, NameLookUp };
+enum class Waits { InputPipe, Terminal, RulesFifo, DataFifo, OutputReader, NameLookUp, Load };
 
 // A pipe whose read end nobody reads.
 struct UnreadPipe
@@ -83,6 +84,7 @@ void TestEndsOnSignal::endsWhileWaiting_data()
         {Waits::DataFifo, "--data-file from a FIFO"},
         {Waits::OutputReader, "lines to a pipe nobody reads"},
         {Waits::NameLookUp, "a name look-up"},
+        {Waits::Load, "an endless load"},
     };
     const std::pair<int, const char *> endingSignals[] = {
         {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
@@ -140,6 +142,13 @@ void TestEndsOnSignal::endsWhileWaiting()
                   << "peer.test:9"
                   << "--data"
                   << "x";
+        break;
+    case Waits::Load:
+        arguments << "--to"
+                  << "127.0.0.1:9"
+                  << "--load"
+                  << "--rate"
+                  << "10000";
         break;
     }
     process.start(program, arguments);

@@ -4,6 +4,8 @@
 #include "loopback.h"
 #include "net/probe.h"
 
+#include "net/probe.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +62,8 @@ private slots:
     void fileThatShrinksEndsTheRun();
     void measuresIntoJsonLinesOnly();
     void measuresQuietlyAsText();
+    void loadsWhatWasAsked_data();
+    void loadsWhatWasAsked();
 };
 
 namespace {
@@ -287,6 +292,9 @@ void TestWindowlessRun::endsWithStatus_data()
     QTest::newRow("send-file to port 0") << QStringList{"-n", "--to", "127.0.0.1:0", "--send-file", program} << 3 << QString();
     QTest::newRow("wait without traffic") << QStringList{"-n", "-l", "0", "-w", "1"} << 0 << QString();
     QTest::newRow("expect 0") << QStringList{"-n", "-l", "0", "--expect", "0"} << 2 << "tamseludp: --expect: not 1 or more: \"0\"\n";
+    QTest::newRow("load to a name that does not resolve") << QStringList{"-n", "--to", "no-such-host.invalid:9", "--load", "--count", "5"} << 3 << QString();
+    QTest::newRow("load of probes too small") << QStringList{"-n", "--to", "127.0.0.1:9", "--load", "--size", "8-64"} << 2 << "tamseludp: --size: a probe takes at least 32 bytes: \"8-64\"\n";
+    QTest::newRow("load above a datagram") << QStringList{"-n", "--to", "127.0.0.1:9", "--load", "--size", "65508"} << 2 << "tamseludp: --size: not from 1 to 65507: \"65508\"\n";
     // clang-format on
 }
 
@@ -301,7 +309,9 @@ void TestWindowlessRun::endsWithStatus()
     QCOMPARE(run.process().exitCode(), status);
     const QString told = run.err();
     if (status == 3)
-        QVERIFY2(told.startsWith(QStringLiteral("tamseludp: send to ")) && told.count(u'\n') == 1,
+        QVERIFY2((told.startsWith(QStringLiteral("tamseludp: send to "))
+                  || told.startsWith(QStringLiteral("tamseludp: load to ")))
+                     && told.count(u'\n') == 1,
                  qPrintable(told));
     else
         QCOMPARE(told, err);
@@ -819,6 +829,70 @@ void TestWindowlessRun::measuresQuietlyAsText()
                  .match(u'\n' + out)
                  .hasMatch(),
              qPrintable(out));
+}
+
+void TestWindowlessRun::loadsWhatWasAsked_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("err"); // a line expected on standard error, if any
+    // clang-format off
+    QTest::newRow("probes of a range, unpaced") << QStringList{"--rate", "0", "--size", "32-200"} << 300 << QString();
+    QTest::newRow("data, paced and captured") << QStringList{"--rate", "20000", "--payload", "data", "-d", "xyz", "--capture", "%CAPTURE%"} << 200 << QString();
+    QTest::newRow("short of its rate says so") << QStringList{"--rate", "10000000"} << 100000 << "short of the 10000000 asked";
+    // clang-format on
+}
+
+// Exactly count datagrams, in order; the run ends after the last, status 0.
+void TestWindowlessRun::loadsWhatWasAsked()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, count);
+    QFETCH(QString, err);
+    LoopbackPeer peer;
+    const int queue = 4 * 1024 * 1024;
+    ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
+    QTemporaryDir directory;
+    const QString capture = directory.filePath(QStringLiteral("load.pcap"));
+    options.replaceInStrings(QStringLiteral("%CAPTURE%"), capture);
+    Run run(QStringList{"-n", "--to", to(peer), "--load", "--count", QString::number(count),
+                        "--statistics"}
+            + options);
+    const bool probes = !options.contains(QStringLiteral("data"));
+    int arrived = 0;
+    bool inOrder = true;
+    while (const std::optional<Received> got = peer.receive(2000ms)) {
+        if (probes) {
+            const std::optional<net::Probe> probe = net::readProbe(got->data);
+            inOrder = inOrder && probe && probe->sequence == std::uint64_t(arrived);
+        } else {
+            inOrder = inOrder && got->data == QByteArray("xyz").repeated(22).left(64).toStdString();
+        }
+        ++arrived;
+    }
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QString told = run.err();
+    QVERIFY2(told.contains(QStringLiteral(" sent=%1 ").arg(count)), qPrintable(told));
+    if (!err.isEmpty())
+        QVERIFY2(told.contains(err), qPrintable(told));
+    // Loopback may drop what a reader cannot keep up with; the fast row only counts.
+    if (count <= 1000) {
+        QCOMPARE(arrived, count);
+        QVERIFY(inOrder);
+    }
+    if (QFile::exists(capture)) {
+        QFile file(capture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        int records = 0;
+        for (qsizetype at = PcapFileHeader; at + 16 <= bytes.size(); ++records) {
+            std::uint32_t length = 0;
+            std::memcpy(&length, bytes.constData() + at + 8, sizeof length);
+            at += 16 + length;
+        }
+        QCOMPARE(records, count);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWindowlessRun)

@@ -36,6 +36,15 @@ int main(int argc, char **argv)
         {"counters", [&] { s.counters(); }},
         {"resetCounters", [&] { s.resetCounters(); }},
         {"runPendingHandOver", [&] { s.runPendingHandOver(); }},
+        {"startLoad", [&] { s.startLoad("127.0.0.1", 9, {}); }},
+        {"stopLoad", [&] { s.stopLoad(); }},
+        {"loadProgress", [&] { s.loadProgress(); }},
+        {"setCopyingLoad", [&] { s.setCopyingLoad(true); }},
+        {"takeLoadCopies",
+         [&] {
+             net::LoadCopies copies;
+             s.takeLoadCopies(copies);
+         }},
         {"setMeasuring", [&] { s.setMeasuring(true); }},
         {"measuring", [&] { s.measuring(); }},
         {"takeMeasureInterval", [&] { s.takeMeasureInterval(); }},

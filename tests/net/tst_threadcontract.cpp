@@ -46,12 +46,30 @@ private slots:
         QTest::addColumn<QByteArray>("member");
         QTest::addColumn<bool>("anyThread");
         QTest::newRow("handOverFd") << QByteArray("handOverFd") << true;
-        for (const char *member :
-             {"DefaultPort", "setDefaultPort", "Active", "setActive", "Bindings", "boundPort",
-              "receiveBufferSize", "requestedReceiveBuffer", "setRequestedReceiveBuffer",
-              "setOnUDPRead", "send", "setHostLookup", "counters", "resetCounters",
-              "runPendingHandOver", "setMeasuring", "measuring", "takeMeasureInterval",
-              "destructor"})
+        for (const char *member : {"DefaultPort",
+                                   "setDefaultPort",
+                                   "Active",
+                                   "setActive",
+                                   "Bindings",
+                                   "boundPort",
+                                   "receiveBufferSize",
+                                   "requestedReceiveBuffer",
+                                   "setRequestedReceiveBuffer",
+                                   "setOnUDPRead",
+                                   "send",
+                                   "setHostLookup",
+                                   "counters",
+                                   "resetCounters",
+                                   "runPendingHandOver",
+                                   "startLoad",
+                                   "stopLoad",
+                                   "loadProgress",
+                                   "setCopyingLoad",
+                                   "takeLoadCopies",
+                                   "setMeasuring",
+                                   "measuring",
+                                   "takeMeasureInterval",
+                                   "destructor"})
             QTest::newRow(member) << QByteArray(member) << false;
     }
 
