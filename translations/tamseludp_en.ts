@@ -263,6 +263,37 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
     </message>
 </context>
 <context>
+    <name>Measure</name>
+    <message>
+        <source>测量</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>测量中, 尚无探测包</source>
+        <translation>Measuring, no probes yet</translation>
+    </message>
+    <message>
+        <source> (另 %1 流)</source>
+        <translation> (+%1 streams)</translation>
+    </message>
+    <message>
+        <source>%1: 收 %2 丢 %3</source>
+        <translation>%1: got %2 lost %3</translation>
+    </message>
+    <message>
+        <source> 重复 %1</source>
+        <translation> dup %1</translation>
+    </message>
+    <message>
+        <source> 乱序 %1</source>
+        <translation> late %1</translation>
+    </message>
+    <message>
+        <source> 抖动 %1 时延 %2, 共收 %3 丢 %4</source>
+        <translation> jitter %1 delay %2, total %3 lost %4</translation>
+    </message>
+</context>
+<context>
     <name>NetworkOptions</name>
     <message>
         <source>IPv6 (双栈)</source>

@@ -66,6 +66,10 @@ const QString join = QStringLiteral("join");
 const QString multicastHops = QStringLiteral("multicast-hops");
 const QString multicastLoop = QStringLiteral("multicast-loop");
 const QString language = QStringLiteral("language");
+const QString measure = QStringLiteral("measure");
+const QString report = QStringLiteral("report");
+const QString reportEvery = QStringLiteral("report-every");
+const QString quiet = QStringLiteral("quiet");
 const QString help = QStringLiteral("help");
 const QString version = QStringLiteral("version");
 } // namespace name
@@ -138,6 +142,14 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("N")},
         {name::multicastLoop, QStringLiteral("sends to groups loop back here (on)"),
          QStringLiteral("on|off")},
+        {name::measure, QStringLiteral("measure the streams of probes received (测量)")},
+        {name::reportEvery,
+         QStringLiteral("with --measure: report every MS ms (10 to 3600000; 1000)"),
+         QStringLiteral("MS")},
+        {name::report, QStringLiteral("without a window: the measurement as text or JSON lines"),
+         QStringLiteral("text|json")},
+        {{QStringLiteral("q"), name::quiet},
+         QStringLiteral("without a window: no datagram lines, only reports")},
         {name::language, QStringLiteral("the window's language for this run (last chosen, or zh)"),
          QStringLiteral("en|zh")},
         {{QStringLiteral("h"), name::help}, QStringLiteral("print this help and exit")},
@@ -449,6 +461,31 @@ std::optional<CommandLine> readReach(const QCommandLineParser &parser, StartOpti
     return std::nullopt;
 }
 
+std::optional<CommandLine> readMeasure(const QCommandLineParser &parser, StartOptions &options)
+{
+    options.measure = parser.isSet(name::measure);
+    options.quiet = parser.isSet(name::quiet);
+    for (const QString &option : {name::report, name::reportEvery}) {
+        if (parser.isSet(option) && !options.measure)
+            return optionFailure(option, QStringLiteral("needs --measure"));
+    }
+    if (parser.isSet(name::report)) {
+        const QString value = parser.value(name::report);
+        if (value != QStringLiteral("text") && value != QStringLiteral("json"))
+            return optionFailure(name::report,
+                                 QStringLiteral("not text or json: ") + quoted(value));
+        options.report = value == QStringLiteral("json") ? StartOptions::ReportForm::Json
+                                                         : StartOptions::ReportForm::Text;
+    }
+    if (parser.isSet(name::reportEvery)) {
+        int ms = 0;
+        if (auto failed = readRange(parser, name::reportEvery, 10, 3'600'000, ms))
+            return failed;
+        options.reportEveryMs = ms;
+    }
+    return std::nullopt;
+}
+
 // Reads the values of the options that take one into options; returns the
 // failure of the first that cannot be read.
 std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOptions &options)
@@ -537,6 +574,8 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
         if (!options.language)
             return optionFailure(name::language, QStringLiteral("not en or zh: ") + quoted(value));
     }
+    if (std::optional<CommandLine> failed = readMeasure(parser, options))
+        return *failed;
     if (parser.isSet(name::capture)) {
         options.captureFile = parser.value(name::capture);
         if (options.captureFile.isEmpty())
@@ -576,6 +615,10 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
             return optionFailure(name::wait, QStringLiteral("needs --no-window"));
         if (options.expectCount)
             return optionFailure(name::expect, QStringLiteral("needs --no-window"));
+        if (options.report)
+            return optionFailure(name::report, QStringLiteral("needs --no-window"));
+        if (options.quiet)
+            return optionFailure(name::quiet, QStringLiteral("needs --no-window"));
         return std::nullopt;
     }
     const bool hasData = options.sendText || !options.dataFile.isEmpty();
@@ -664,6 +707,13 @@ QString helpText()
         "that only sends ends after its last send, one that listens runs until\n"
         "SIGINT, SIGTERM or SIGHUP, unless -w or --expect ends it first. A signal\n"
         "ends it even while it waits for input or for a reader of its output.\n"
+        "\n"
+        "--measure counts the streams of probes (datagrams that number and stamp\n"
+        "themselves, as a load sends them) where they are read: for each stream\n"
+        "one line each interval and a summary at the end (text), or with --report\n"
+        "json one JSON object a line and nothing else on stdout. --quiet prints\n"
+        "no datagram lines. Loss after a stream's last received sequence cannot\n"
+        "be seen by a receiver.\n"
         "\n"
         "--capture into a FIFO or pipe never waits for its reader: up to 16 MiB\n"
         "is kept for it, beyond that, or when the reader leaves, the capture ends.\n"

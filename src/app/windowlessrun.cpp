@@ -7,6 +7,7 @@
 #include "app/datagramline.h"
 #include "app/exitline.h"
 #include "app/quitonsignal.h"
+#include "core/measurereport.h"
 #include "core/startfeatures.h"
 
 #include "net/receiveddatagram.h"
@@ -31,7 +32,11 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
                   .localAddressText = [this] { return m_options.bindAddress; },
                   .sendOnce = [this] { send(); },
                   .displayForm = [this] { return displayForm(); },
-                  .showSent = [this](const LogEntry &entry) { print(entry.text, false); },
+                  .showSent =
+                      [this](const LogEntry &entry) {
+                          if (printsDatagrams())
+                              print(entry.text, false);
+                      },
                   .shownLines = [this] { return m_printed; },
                   .logText = [] { return QString(); },
                   .sendPayload = [this] { return m_payload; }})
@@ -47,6 +52,7 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
 
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] { finish(0); });
+    connect(&m_features.measure, &Measure::intervalEnded, this, &WindowlessRun::reportInterval);
     connect(&m_features.endpoint, &UdpEndpoint::received, this, &WindowlessRun::received);
     connect(&m_features.endpoint, &UdpEndpoint::sent, this, [this] { afterSend(); });
     // An empty file sends nothing, and ends a run that only sends all the same.
@@ -201,7 +207,7 @@ void WindowlessRun::received(const net::ReceivedDatagram &datagram)
     ++m_arrived;
     if (m_wait.isActive())
         m_wait.start();
-    if (m_options.captureFile != QStringLiteral("-"))
+    if (printsDatagrams())
         print(m_features.logFormat.line(datagram, displayForm()), true);
     if (m_options.expectCount && m_arrived >= *m_options.expectCount)
         finish(0);
@@ -227,6 +233,53 @@ void WindowlessRun::print(const QString &line, bool counted)
     }
 }
 
+bool WindowlessRun::printsDatagrams() const
+{
+    return m_options.captureFile != QStringLiteral("-") && !m_options.quiet
+        && m_options.report != StartOptions::ReportForm::Json;
+}
+
+void WindowlessRun::reportInterval(const MeasureInterval &interval)
+{
+    const bool json = m_options.report == StartOptions::ReportForm::Json;
+    QString lines;
+    for (const net::StreamReport &stream : interval.streams)
+        lines += (json ? intervalJsonLine(stream, interval.startUs, interval.endUs)
+                       : intervalTextLine(stream, interval.startUs, interval.endUs))
+            + u'\n';
+    writeReport(lines);
+}
+
+// After the last interval: each stream over the whole measurement.
+void WindowlessRun::reportSummaries()
+{
+    const bool json = m_options.report == StartOptions::ReportForm::Json;
+    const MeasureInterval &last = m_features.measure.latest();
+    QString lines;
+    for (const net::StreamReport &stream : last.streams)
+        lines += (json ? summaryJsonLine(stream, m_features.measure.startedUs(), last.endUs)
+                       : summaryTextLine(stream, m_features.measure.startedUs(), last.endUs))
+            + u'\n';
+    if (!json && !last.streams.empty())
+        lines += unseenLossNote() + u'\n';
+    writeReport(lines);
+}
+
+// Reports are written until the end, even once the run is ending: only a
+// signal while standard output does not take them cuts them short.
+void WindowlessRun::writeReport(const QString &lines)
+{
+    if (lines.isEmpty() || m_reportFailed)
+        return;
+    const StandardStream::Outcome outcome = m_output.write(lines.toUtf8(), terminationFd());
+    if (outcome == StandardStream::Outcome::Written)
+        return;
+    m_reportFailed = true;
+    if (outcome == StandardStream::Outcome::Failed && m_output.error() != EPIPE)
+        m_failures.report(QStringLiteral("standard output: ")
+                          + QString::fromLocal8Bit(std::strerror(m_output.error())));
+}
+
 // Asked from a hand-over as well: the loop ends once it has returned.
 void WindowlessRun::finish(int status)
 {
@@ -245,4 +298,8 @@ void WindowlessRun::close()
     m_wait.stop();
     m_features.close();
     m_features.endpoint.setActive(false);
+    if (m_features.measure.on()) {
+        m_features.measure.setOn(false);
+        reportSummaries();
+    }
 }

@@ -50,6 +50,10 @@ private:
     bool startSendFile();
     void loadFinished(const net::LoadProgress &progress, bool shortOfRate);
     void print(const QString &line, bool counted);
+    bool printsDatagrams() const;
+    void reportInterval(const MeasureInterval &interval);
+    void reportSummaries();
+    void writeReport(const QString &lines);
     void finish(int status);
     void close();
     bool sendsOnly() const;
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<net::CaptureFile> m_captureFile;
     std::optional<int> m_status;
     qint64 m_printed = 0;
+    bool m_reportFailed = false;
     qint64 m_arrived = 0;
     QTimer m_wait;
 

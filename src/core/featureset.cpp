@@ -20,9 +20,10 @@ FeatureSet::FeatureSet(const Mode &mode)
     , hexDumpDisplay(logFormat)
     , boundEndpoint(endpoint, statistics)
     , networkOptions(endpoint, mode.localAddressText)
+    , measure(endpoint)
     , m_all({&statistics, &displayPause, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay,
              &encodingChoice, &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile,
-             &pacedLoad, &autoReply, &networkOptions})
+             &pacedLoad, &autoReply, &networkOptions, &measure})
 {
     statistics.addNotesOf(m_all);
 }

@@ -14,6 +14,7 @@
 #include "core/logentry.h"
 #include "core/loglineformat.h"
 #include "core/logsaver.h"
+#include "core/measure.h"
 #include "core/networkoptions.h"
 #include "core/pacedload.h"
 #include "core/payloadencoder.h"
@@ -92,6 +93,7 @@ public:
     HexDumpDisplay hexDumpDisplay;
     BoundEndpoint boundEndpoint;
     NetworkOptions networkOptions;
+    Measure measure;
 
 private:
     QList<Feature *> m_all;

@@ -61,6 +61,10 @@ void startFeatures(const StartOptions &options, FeatureSet &features,
         });
     if (options.replyRules)
         features.failures.run([&] { features.autoReply.start(*options.replyRules); });
+    if (options.reportEveryMs)
+        features.measure.setReportEvery(*options.reportEveryMs);
+    if (options.measure)
+        features.measure.setOn(true);
 }
 
 void startSends(const StartOptions &options, FeatureSet &features)

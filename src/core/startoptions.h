@@ -51,6 +51,12 @@ struct StartOptions
     QStringList joins;      // --join: groups as GROUP[@INTERFACE], in order
     std::optional<int> multicastHops;
     std::optional<bool> multicastLoop;
+    bool measure = false; // --measure: 测量
+    std::optional<int> reportEveryMs;
+    // Without a window: --report (text unless json) and --quiet.
+    enum class ReportForm { Text, Json };
+    std::optional<ReportForm> report;
+    bool quiet = false;
     // --language: the window's for this run; without it the remembered one.
     std::optional<Language> language;
 

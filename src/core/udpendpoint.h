@@ -83,6 +83,9 @@ public:
 
     net::EndpointCounters counters() const { return m_server.counters(); }
     void resetCounters() { m_server.resetCounters(); }
+    // See net::UdpServer::setMeasuring and takeMeasureInterval.
+    void setMeasuring(bool on) { m_server.setMeasuring(on); }
+    std::vector<net::StreamReport> takeMeasureInterval() { return m_server.takeMeasureInterval(); }
 
 signals:
     // The record and its payload are the endpoint's and are valid only while

@@ -26,11 +26,12 @@ bool isReceiveError(int error)
 } // namespace
 
 Listener::Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
-                   std::size_t bufferSize)
+                   Measurement &measurement, std::size_t bufferSize)
     : m_socket(socket)
     , m_port(port)
     , m_handOver(handOver)
     , m_counts(counts)
+    , m_measurement(measurement)
     , m_bufferSize(bufferSize)
     , m_buffers(HandOver::Depth * BatchSize * bufferSize)
     , m_wake(makeEventFd())
@@ -93,29 +94,33 @@ void Listener::receiveBatch()
     std::vector<ReceivedDatagram> &batch = m_batches[m_filling];
     char *const buffers = m_buffers.data() + m_filling * BatchSize * m_bufferSize;
     batch.clear();
-    // Bounded, so that a socket that reports nothing but errors or long
-    // datagrams still lets the listener look at its stop flag.
+    // A dropped datagram's slot stays unused, so that no record loses its bytes.
+    std::size_t slotsUsed = 0;
+    // Bounded, so that a socket that reports nothing but errors still lets
+    // the listener look at its stop flag.
     for (std::size_t attempt = 0;
-         attempt < 2 * BatchSize && batch.size() < BatchSize && !stopRequested(); ++attempt) {
-        const std::span<char> slot(buffers + batch.size() * m_bufferSize, m_bufferSize);
-        if (!receiveInto(slot, batch))
+         attempt < 2 * BatchSize && slotsUsed < BatchSize && !stopRequested(); ++attempt) {
+        const int got = m_receiver.receive(m_socket, buffers + slotsUsed * m_bufferSize,
+                                           m_bufferSize, BatchSize - slotsUsed);
+        if (got < 0 && !isReceiveError(-got))
             break;
+        if (got < 0) {
+            Counts::add(m_counts.receiveErrors);
+            continue;
+        }
+        for (int i = 0; i < got; ++i)
+            take(m_receiver.reception(std::size_t(i), m_port), batch);
+        slotsUsed += std::size_t(got);
     }
     if (batch.empty())
         return;
+    m_measurement.count(batch);
     m_handOver.deliver(batch);
     m_filling = (m_filling + 1) % HandOver::Depth;
 }
 
-bool Listener::receiveInto(std::span<char> slot, std::vector<ReceivedDatagram> &batch)
+void Listener::take(const Reception &got, std::vector<ReceivedDatagram> &batch)
 {
-    const Reception got = receiveDatagram(m_socket, slot, m_port);
-    if (got.error != 0) {
-        if (!isReceiveError(got.error))
-            return false;
-        Counts::add(m_counts.receiveErrors);
-        return true;
-    }
     // Details cut off (MSG_CTRUNC) count as a receive error; the datagram is
     // still handed over, and the drops are asked of the socket itself too.
     if (got.controlTruncated)
@@ -125,7 +130,7 @@ bool Listener::receiveInto(std::span<char> slot, std::vector<ReceivedDatagram> &
     const ReceivedDatagram &datagram = got.datagram;
     if (datagram.wireLength > datagram.payload.size()) {
         Counts::add(m_counts.droppedLong);
-        return true;
+        return;
     }
     if (datagram.wireLength == 0) {
         Counts::add(m_counts.ignoredEmpty);
@@ -134,7 +139,6 @@ bool Listener::receiveInto(std::span<char> slot, std::vector<ReceivedDatagram> &
         Counts::add(m_counts.receivedBytes, datagram.wireLength);
     }
     batch.push_back(datagram);
-    return true;
 }
 
 } // namespace net

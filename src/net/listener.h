@@ -6,6 +6,8 @@
 #include "net/handover.h"
 #include "net/endpointcounters.h"
 #include "net/filedescriptor.h"
+#include "net/measurement.h"
+#include "net/reception.h"
 
 #include <atomic>
 #include <cstddef>
@@ -18,10 +20,12 @@ namespace net {
 
 // The listener thread of an open endpoint: waits on the socket in slices of
 // at most WaitSliceMs, then takes what the socket holds, up to BatchSize
-// datagrams, each into a buffer of bufferSize bytes, and hands their records
+// datagrams in as few system calls as it can (recvmmsg), each into a buffer
+// of bufferSize bytes, and hands their records
 // over together. It fills HandOver::Depth such batches in turn, so it goes on
 // receiving while the main thread runs the earlier ones. Datagrams longer
-// than the buffer and receive errors are counted, not handed over. Who owns
+// than the buffer and receive errors are counted, not handed over. The
+// probes among a batch are measured before it is handed over. Who owns
 // what, and which thread may do what: see udpserver.h.
 class Listener
 {
@@ -47,7 +51,7 @@ public:
     // Starts the thread; throws SocketError when it cannot. port is the one
     // the socket is bound to, the destination port of every datagram.
     Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
-             std::size_t bufferSize);
+             Measurement &measurement, std::size_t bufferSize);
     // Stops a listener still running; hand-overs met meanwhile are dropped.
     ~Listener();
     Listener(const Listener &) = delete;
@@ -62,18 +66,20 @@ private:
     bool stopRequested() const;
     void loop() noexcept;
     void receiveBatch();
-    // Takes one datagram into slot, its record into batch; false when the
-    // socket holds none now.
-    bool receiveInto(std::span<char> slot, std::vector<ReceivedDatagram> &batch);
+    // Counts what one receive got, and puts its record into batch unless it
+    // is dropped.
+    void take(const Reception &got, std::vector<ReceivedDatagram> &batch);
 
     int m_socket;
     std::uint16_t m_port;
     HandOver &m_handOver;
     Counts &m_counts;
+    Measurement &m_measurement;
     std::size_t m_bufferSize;
     // HandOver::Depth batches of BatchSize slots of m_bufferSize bytes each
     std::vector<char> m_buffers;
     std::vector<ReceivedDatagram> m_batches[HandOver::Depth];
+    BatchReceiver m_receiver{BatchSize};
     std::size_t m_filling = 0; // the batch the next receives go to
     FileDescriptor m_wake;
     std::atomic<bool> m_stop{false};

@@ -69,6 +69,40 @@ SocketAddress anyAddress(sa_family_t family, std::uint16_t port)
     return SocketAddress(Ipv4Address{}, port);
 }
 
+// Where one receive puts the sender's address, the bytes and the details.
+void prepare(msghdr &message, sockaddr_storage &from, iovec &bytes, char *control)
+{
+    message = msghdr{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = ControlSpace;
+}
+
+// MSG_TRUNC makes the result the datagram's real length; MSG_DONTWAIT keeps a
+// datagram that vanished since the wait from blocking.
+constexpr int ReceiveFlags = MSG_TRUNC | MSG_DONTWAIT;
+
+Reception receptionOf(msghdr &message, std::size_t length, std::span<char> buffer,
+                      std::uint16_t localPort) noexcept
+{
+    Reception got;
+    ReceivedDatagram &datagram = got.datagram;
+    datagram.wireLength = length;
+    datagram.payload =
+        std::string_view(buffer.data(), std::min(datagram.wireLength, buffer.size()));
+    datagram.sender = SocketAddress::fromSockaddr(static_cast<const sockaddr *>(message.msg_name),
+                                                  message.msg_namelen);
+    for (cmsghdr *detail = CMSG_FIRSTHDR(&message); detail; detail = CMSG_NXTHDR(&message, detail))
+        readDetail(*detail, localPort, got);
+    got.controlTruncated = (message.msg_flags & MSG_CTRUNC) != 0;
+    if (!datagram.destination.hasAddress())
+        datagram.destination = anyAddress(datagram.sender.family(), localPort);
+    return got;
+}
+
 } // namespace
 
 Reception receiveDatagram(int socket, std::span<char> buffer, std::uint16_t localPort) noexcept
@@ -77,33 +111,51 @@ Reception receiveDatagram(int socket, std::span<char> buffer, std::uint16_t loca
     iovec bytes{buffer.data(), buffer.size()};
     alignas(cmsghdr) char control[ControlSpace];
     msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
-    message.msg_iov = &bytes;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-
-    Reception got;
-    // MSG_TRUNC makes the result the datagram's real length; MSG_DONTWAIT
-    // keeps a datagram that vanished since the wait from blocking.
-    const ssize_t length = ::recvmsg(socket, &message, MSG_TRUNC | MSG_DONTWAIT);
+    prepare(message, from, bytes, control);
+    const ssize_t length = ::recvmsg(socket, &message, ReceiveFlags);
     if (length < 0) {
-        got.error = errno;
-        return got;
+        Reception failed;
+        failed.error = errno;
+        return failed;
     }
-    ReceivedDatagram &datagram = got.datagram;
-    datagram.wireLength = static_cast<std::size_t>(length);
-    datagram.payload =
-        std::string_view(buffer.data(), std::min(datagram.wireLength, buffer.size()));
-    datagram.sender =
-        SocketAddress::fromSockaddr(reinterpret_cast<const sockaddr *>(&from), message.msg_namelen);
-    for (cmsghdr *detail = CMSG_FIRSTHDR(&message); detail; detail = CMSG_NXTHDR(&message, detail))
-        readDetail(*detail, localPort, got);
-    got.controlTruncated = (message.msg_flags & MSG_CTRUNC) != 0;
-    if (!datagram.destination.hasAddress())
-        datagram.destination = anyAddress(datagram.sender.family(), localPort);
-    return got;
+    return receptionOf(message, static_cast<std::size_t>(length), buffer, localPort);
+}
+
+struct BatchReceiver::Slot
+{
+    sockaddr_storage from{};
+    iovec bytes{};
+    alignas(cmsghdr) char control[ControlSpace];
+};
+
+BatchReceiver::BatchReceiver(std::size_t most)
+    : m_messages(most)
+    , m_slots(most)
+{
+}
+
+BatchReceiver::~BatchReceiver() = default;
+
+int BatchReceiver::receive(int socket, char *buffers, std::size_t slotSize,
+                           std::size_t count) noexcept
+{
+    count = std::min(count, m_slots.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        Slot &slot = m_slots[i];
+        slot.bytes = {buffers + i * slotSize, slotSize};
+        prepare(m_messages[i].msg_hdr, slot.from, slot.bytes, slot.control);
+        m_messages[i].msg_len = 0;
+    }
+    const int got =
+        ::recvmmsg(socket, m_messages.data(), static_cast<unsigned>(count), ReceiveFlags, nullptr);
+    return got < 0 ? -errno : got;
+}
+
+Reception BatchReceiver::reception(std::size_t index, std::uint16_t localPort) noexcept
+{
+    const Slot &slot = m_slots[index];
+    return receptionOf(m_messages[index].msg_hdr, m_messages[index].msg_len,
+                       {static_cast<char *>(slot.bytes.iov_base), slot.bytes.iov_len}, localPort);
 }
 
 } // namespace net

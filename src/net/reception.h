@@ -5,8 +5,12 @@
 
 #include "net/receiveddatagram.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include <sys/socket.h>
 
 namespace net {
 
@@ -28,5 +32,29 @@ struct Reception
 // the socket is bound to. A datagram longer than the buffer is consumed
 // whole; its first bytes are in buffer and its payload.
 Reception receiveDatagram(int socket, std::span<char> buffer, std::uint16_t localPort) noexcept;
+
+// Receives what the socket holds, up to a batch, in one system call
+// (recvmmsg), each datagram with the details receiveDatagram gives.
+class BatchReceiver
+{
+public:
+    explicit BatchReceiver(std::size_t most);
+    ~BatchReceiver();
+    BatchReceiver(const BatchReceiver &) = delete;
+    BatchReceiver &operator=(const BatchReceiver &) = delete;
+
+    // Receives up to count datagrams (at most the batch given at the
+    // making) without blocking, each into its own slot of slotSize bytes
+    // from buffers on; returns how many, or -errno when none came.
+    int receive(int socket, char *buffers, std::size_t slotSize, std::size_t count) noexcept;
+    // The datagram in slot index of the last receive; localPort is the port
+    // the socket is bound to.
+    Reception reception(std::size_t index, std::uint16_t localPort) noexcept;
+
+private:
+    struct Slot;
+    std::vector<mmsghdr> m_messages;
+    std::vector<Slot> m_slots;
+};
 
 } // namespace net

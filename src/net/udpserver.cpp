@@ -55,6 +55,7 @@ struct UdpServer::Impl
     // what closing counts, the listener the rest.
     Listener::Counts counts;
     EndpointCounters atReset;
+    Measurement measurement;
 
     // Declared after the socket, so the listener goes first.
     FileDescriptor socket;
@@ -81,7 +82,8 @@ void UdpServer::Impl::open(const SocketOpening &opening)
     const std::uint16_t boundPort = localPort(bound.get());
     // Nothing may fail once the listener runs: it counts from the start.
     counts.socketDrops = 0;
-    auto started = std::make_unique<Listener>(bound.get(), boundPort, handOver, counts, BufferSize);
+    auto started = std::make_unique<Listener>(bound.get(), boundPort, handOver, counts, measurement,
+                                              BufferSize);
 
     port = boundPort;
     socket = std::move(bound);
@@ -383,6 +385,24 @@ void UdpServer::resetCounters()
 {
     assert(d->onOwnerThread());
     d->atReset = d->sinceMade();
+}
+
+void UdpServer::setMeasuring(bool on)
+{
+    assert(d->onOwnerThread());
+    d->measurement.setOn(on);
+}
+
+bool UdpServer::measuring() const
+{
+    assert(d->onOwnerThread());
+    return d->measurement.on();
+}
+
+std::vector<StreamReport> UdpServer::takeMeasureInterval()
+{
+    assert(d->onOwnerThread());
+    return d->measurement.takeInterval();
 }
 
 int UdpServer::handOverFd() const

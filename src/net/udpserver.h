@@ -29,6 +29,12 @@
 // it before the socket closes. Its copies of what it sent cross to the main
 // thread under a lock, bounded (takeLoadCopies()).
 //
+// Measuring (setMeasuring) runs on the listener thread too: it counts the
+// probes of each batch it takes before it hands the batch over, so a main
+// thread that is slow to run OnUDPRead never changes the figures. The meter
+// is guarded by a lock that the listener takes once a batch and the main
+// thread once for each takeMeasureInterval(), which copies the figures out.
+//
 // The endpoint owns its descriptors, all close-on-exec:
 // - the socket, from an opening to the closing. The listener receives on it
 //   and the main thread sends on it and sets its options (adjustOpenSocket),
@@ -54,6 +60,7 @@
 #include "net/hostlookup.h"
 #include "net/loadsender.h"
 #include "net/receiveddatagram.h"
+#include "net/streammeter.h"
 #include "net/udpsocket.h"
 
 #include <cstdint>
@@ -176,6 +183,15 @@ public:
     EndpointCounters counters() const;
     // Counts from 0 again.
     void resetCounters();
+
+    // Whether the probes received are measured (see StreamMeter); off at
+    // first. Switching it on starts every stream afresh, and it stays as set
+    // over openings.
+    void setMeasuring(bool on);
+    bool measuring() const;
+    // Each stream measured so far, with what it did since the last call and
+    // since measuring began; starts the next interval.
+    std::vector<StreamReport> takeMeasureInterval();
 
     // Readable while a hand-over waits for the main thread.
     int handOverFd() const;

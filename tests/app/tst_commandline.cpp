@@ -147,6 +147,10 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("language en") << QStringList{"--language", "en"} << with([](auto &o) { o.language = Language::English; });
     QTest::newRow("language zh") << QStringList{"--language=zh"} << with([](auto &o) { o.language = Language::Chinese; });
     QTest::newRow("language without a window: accepted") << QStringList{"-n", "-l", "0", "--language", "en"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.language = Language::English; });
+    QTest::newRow("measure") << QStringList{"--measure", "--report-every", "250"} << with([](auto &o) { o.measure = true; o.reportEveryMs = 250; });
+    QTest::newRow("measure quietly as JSON") << QStringList{"-n", "-l", "0", "--measure", "--report", "json", "-q"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.measure = true; o.report = StartOptions::ReportForm::Json; o.quiet = true; });
+    QTest::newRow("measure as text") << QStringList{"-n", "-l", "0", "--measure", "--report", "text"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.measure = true; o.report = StartOptions::ReportForm::Text; });
+    QTest::newRow("quiet without measuring") << QStringList{"-n", "-l", "0", "--quiet"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.quiet = true; });
     QTest::newRow("load") << QStringList{"--load"} << with([](auto &o) { o.load = true; });
     QTest::newRow("load of every kind") << QStringList{"--load", "--rate", "0", "--size", "1-65507", "--count", "10", "--duration", "500", "--payload", "random"} << with([](auto &o) { o.load = true; o.loadPlan = {0, 1, 65507, 10, std::chrono::milliseconds(500), net::LoadPayload::Random, {}}; });
     QTest::newRow("load at the highest rate") << QStringList{"--load", "--rate", "10000000", "--size", "32"} << with([](auto &o) { o.load = true; o.loadPlan.perSecond = 10000000; o.loadPlan.smallest = o.loadPlan.largest = 32; });
@@ -193,6 +197,12 @@ void TestCommandLine::badCommandLines_data()
     row("data file needs no window", {"--data-file", "f"}, "--data-file: needs --no-window");
     row("wait needs no window", {"-w", "5"}, "--wait: needs --no-window");
     row("expect needs no window", {"--expect", "5"}, "--expect: needs --no-window");
+    row("quiet needs no window", {"--quiet"}, "--quiet: needs --no-window");
+    row("report needs no window", {"--measure", "--report", "text"}, "--report: needs --no-window");
+    row("report needs measure", {"-n", "-l", "0", "--report", "json"}, "--report: needs --measure");
+    row("report-every needs measure", {"--report-every", "500"}, "--report-every: needs --measure");
+    row("report neither text nor json", {"-n", "-l", "0", "--measure", "--report", "csv"}, R"(--report: not text or json: "csv")");
+    row("report-every too short", {"--measure", "--report-every", "9"}, R"(--report-every: not from 10 to 3600000: "9")");
     row("no window, nothing to do", {"-n"}, "--no-window: nothing to do without --listen or --data");
     row("no window, send nowhere", {"-n", "-d", "a"}, "--no-window: sending needs --to");
     row("no window, repeat nothing", {"-n", "-l", "0", "-i", "5"}, "--repeat: nothing to send");

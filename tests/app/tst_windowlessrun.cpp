@@ -2,11 +2,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "loopback.h"
-
 #include "net/probe.h"
+
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -59,6 +61,8 @@ private slots:
     void sendsAFileInChunks_data();
     void sendsAFileInChunks();
     void fileThatShrinksEndsTheRun();
+    void measuresIntoJsonLinesOnly();
+    void measuresQuietlyAsText();
     void loadsWhatWasAsked_data();
     void loadsWhatWasAsked();
 };
@@ -209,6 +213,28 @@ qint64 exitLineCount(const QString &errors, const QString &name)
         QRegularExpression(QStringLiteral("\\b%1=(\\d+)").arg(name)).match(errors);
     return found.hasMatch() ? found.captured(1).toLongLong() : -1;
 }
+
+std::string probe(std::uint64_t sequence)
+{
+    std::string datagram(40, '\0');
+    net::writeProbe(datagram, {0x00C0FFEE, sequence, 1'000'000'000});
+    return datagram;
+}
+
+// Sends a stream with sequence 2 missing and 3 doubled, and a datagram that
+// is no probe, to a run that ends once it has them all.
+void sendMeasuredStream(std::uint16_t port)
+{
+    LoopbackPeer peer;
+    QVERIFY(waitUntilBound(port));
+    for (std::uint64_t sequence : {0, 1, 3, 3})
+        QVERIFY(peer.sendTo(port, probe(sequence)));
+    QVERIFY(peer.sendTo(port, "no probe"));
+}
+
+const QStringList reportKeys = {"type",     "stream",       "start",     "end",     "received",
+                                "lost",     "duplicated",   "reordered", "too_old", "jitter_us",
+                                "delay_us", "delay_var_us", "rate_pps",  "rate_bps"};
 
 } // namespace
 
@@ -802,6 +828,60 @@ void TestWindowlessRun::fileThatShrinksEndsTheRun()
     while (peer.receive(100ms))
         ++after;
     QVERIFY2(after < 3, qPrintable(QString::number(after)));
+}
+
+void TestWindowlessRun::measuresIntoJsonLinesOnly()
+{
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--measure", "--report", "json", "--report-every",
+             "50", "--expect", "5", "-w", "20000"});
+    sendMeasuredStream(port);
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    QStringList lines = run.out().split(u'\n');
+    QCOMPARE(lines.takeLast(), QString());
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : std::as_const(lines)) {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
+        QCOMPARE(object.value("stream").toString(), QStringLiteral("00c0ffee"));
+        QCOMPARE(object.value("type").toString(),
+                 line == lines.constLast() ? QStringLiteral("summary")
+                                           : QStringLiteral("interval"));
+        qsizetype at = 0;
+        for (const QString &key : reportKeys) {
+            const qsizetype next = line.indexOf(u'"' + key + QStringLiteral("\":"), at);
+            QVERIFY2(next > at || (at == 0 && next == 1), qPrintable(key + u' ' + line));
+            at = next;
+        }
+    }
+    const QJsonObject summary = QJsonDocument::fromJson(lines.constLast().toUtf8()).object();
+    QCOMPARE(summary.value("received").toInt(), 3);
+    QCOMPARE(summary.value("lost").toInt(), 1);
+    QCOMPARE(summary.value("duplicated").toInt(), 1);
+    QCOMPARE(summary.value("reordered").toInt(), 0);
+    QVERIFY(summary.value("delay_us").toObject().contains("mean"));
+}
+
+void TestWindowlessRun::measuresQuietlyAsText()
+{
+    const std::uint16_t port = freePort();
+    Run run({"-n", "-l", QString::number(port), "--measure", "--quiet", "--expect", "5", "-w",
+             "20000"});
+    sendMeasuredStream(port);
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    const QString out = run.out();
+    QVERIFY2(!out.contains(u'←'), qPrintable(out));
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("\\nsummary [0-9:.]+ to [0-9:.]+ stream 00c0ffee: received 3 "
+                                "of 4 expected \\(sequences 0 to 3\\) lost 1 \\(25.000%\\) "
+                                "duplicated 1 reordered 0 too_old 0 [^\\n]*\\n\\(a receiver "
+                                "cannot see[^\\n]*\\)\\n$"))
+                 .match(u'\n' + out)
+                 .hasMatch(),
+             qPrintable(out));
 }
 
 void TestWindowlessRun::loadsWhatWasAsked_data()

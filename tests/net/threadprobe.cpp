@@ -45,6 +45,9 @@ int main(int argc, char **argv)
              net::LoadCopies copies;
              s.takeLoadCopies(copies);
          }},
+        {"setMeasuring", [&] { s.setMeasuring(true); }},
+        {"measuring", [&] { s.measuring(); }},
+        {"takeMeasureInterval", [&] { s.takeMeasureInterval(); }},
         {"destructor", [&] { server.reset(); }},
     };
     const auto call = calls.find(argv[1]);

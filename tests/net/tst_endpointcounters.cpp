@@ -334,8 +334,9 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
              0);
     net::HandOver handOver;
     net::Listener::Counts counts;
+    net::Measurement measurement;
     net::Listener listener(socket.get(), net::localPort(socket.get()), handOver, counts,
-                           UdpServer::BufferSize);
+                           measurement, UdpServer::BufferSize);
 
     constexpr std::uint64_t refusals = 3;
     for (std::uint64_t i = 1; i <= refusals; ++i) {

@@ -26,6 +26,24 @@ SystemClock::time_point timePoint(const timespec &time)
         std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
+// One datagram, by a single receive or by a batch receive of room for two.
+net::Reception receiveOne(int socket, std::vector<char> &buffer, std::uint16_t port, bool batched)
+{
+    if (!batched)
+        return net::receiveDatagram(socket, buffer, port);
+    net::BatchReceiver receiver(2);
+    const std::size_t slot = buffer.size();
+    buffer.resize(2 * slot);
+    const int got = receiver.receive(socket, buffer.data(), slot, 2);
+    buffer.resize(slot);
+    if (got != 1) {
+        net::Reception failed;
+        failed.error = got < 0 ? -got : EMSGSIZE;
+        return failed;
+    }
+    return receiver.reception(0, port);
+}
+
 } // namespace
 
 class TestReception : public QObject
@@ -43,19 +61,22 @@ void TestReception::reportsDatagramAndDetails_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("bufferSize");
-    // clang-format off
-    QTest::newRow("empty") << 0 << 8192;
-    QTest::newRow("ordinary") << 100 << 8192;
-    QTest::newRow("fills the buffer") << 8192 << 8192;
-    QTest::newRow("longer than the buffer") << 9000 << 8192;
-    QTest::newRow("largest") << 65507 << 8192;
-    // clang-format on
+    QTest::addColumn<bool>("batched");
+    for (const bool batched : {false, true}) {
+        const char *how = batched ? ", batched" : "";
+        QTest::addRow("empty%s", how) << 0 << 8192 << batched;
+        QTest::addRow("ordinary%s", how) << 100 << 8192 << batched;
+        QTest::addRow("fills the buffer%s", how) << 8192 << 8192 << batched;
+        QTest::addRow("longer than the buffer%s", how) << 9000 << 8192 << batched;
+        QTest::addRow("largest%s", how) << 65507 << 8192 << batched;
+    }
 }
 
 void TestReception::reportsDatagramAndDetails()
 {
     QFETCH(int, size);
     QFETCH(int, bufferSize);
+    QFETCH(bool, batched);
     net::FileDescriptor socket = net::openBoundUdpSocket(0);
     LoopbackPeer peer;
     std::string payload(std::size_t(size), '\0');
@@ -67,7 +88,7 @@ void TestReception::reportsDatagramAndDetails()
     QVERIFY(peer.sendTo(port, payload));
     QVERIFY(testing::readable(socket.get(), 2000ms));
     std::vector<char> buffer(std::size_t(bufferSize), '\0');
-    const net::Reception got = net::receiveDatagram(socket.get(), buffer, port);
+    const net::Reception got = receiveOne(socket.get(), buffer, port, batched);
     const auto after = SystemClock::now();
 
     QCOMPARE(got.error, 0);
@@ -96,6 +117,8 @@ void TestReception::nothingWaitingIsEagain()
     char buffer[16];
     const net::Reception got = net::receiveDatagram(socket.get(), buffer, 0);
     QVERIFY(got.error == EAGAIN || got.error == EWOULDBLOCK);
+    net::BatchReceiver receiver(1);
+    QCOMPARE(receiver.receive(socket.get(), buffer, sizeof buffer, 1), -EAGAIN);
 }
 
 void TestReception::datagramsCarryTheDropCount()

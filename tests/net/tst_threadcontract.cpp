@@ -66,6 +66,9 @@ private slots:
                                    "loadProgress",
                                    "setCopyingLoad",
                                    "takeLoadCopies",
+                                   "setMeasuring",
+                                   "measuring",
+                                   "takeMeasureInterval",
                                    "destructor"})
             QTest::newRow(member) << QByteArray(member) << false;
     }
