@@ -4,7 +4,6 @@
 #include "loopback.h"
 #include "net/probe.h"
 
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
