@@ -94,6 +94,26 @@
         <source>队列满丢弃</source>
         <translation>Dropped</translation>
     </message>
+    <message>
+        <source>丢失</source>
+        <translation>Lost</translation>
+    </message>
+    <message>
+        <source>最小时延</source>
+        <translation>Least delay</translation>
+    </message>
+    <message>
+        <source>平均时延</source>
+        <translation>Mean delay</translation>
+    </message>
+    <message>
+        <source>最大时延</source>
+        <translation>Most delay</translation>
+    </message>
+    <message>
+        <source>抖动</source>
+        <translation>Jitter</translation>
+    </message>
 </context>
 <context>
     <name>ChartEntry</name>

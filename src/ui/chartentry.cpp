@@ -5,6 +5,7 @@
 
 #include "core/counterrates.h"
 #include "core/featureset.h"
+#include "core/measuresamples.h"
 #include "ui/chartwindow.h"
 
 namespace {
@@ -15,6 +16,7 @@ std::vector<std::unique_ptr<SampleSource>> chartSources(FeatureSet &features)
     std::vector<std::unique_ptr<SampleSource>> sources;
     sources.push_back(
         std::make_unique<CounterRates>([&features] { return features.endpoint.counters(); }));
+    sources.push_back(std::make_unique<MeasureSamples>(features.measure));
     return sources;
 }
 

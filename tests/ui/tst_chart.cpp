@@ -8,6 +8,8 @@
 #include "loopback.h"
 
 #include "core/counterrates.h"
+#include "core/measure.h"
+#include "net/probe.h"
 #include "ui/chartentry.h"
 #include "ui/chartwindow.h"
 
@@ -99,16 +101,17 @@ private slots:
     }
 
     // One chart of datagrams and one of bytes a second, each with a line in
-    // and one out, and the system's drops with the datagrams; a second pick
-    // raises the same window.
+    // and one out, and the system's drops with the datagrams; one of what
+    // 测量 lost and one of its delays and jitter; a second pick raises the
+    // same window.
     void opensFromTheLogMenuOnce()
     {
         TestWindow form;
         ChartWindow *chart = openChart(form);
         QVERIFY(chart);
         QVERIFY(chart->isVisible() && chart->isWindow());
-        QCOMPARE(chart->charts().size(), 2);
-        QCOMPARE(chart->lines().size(), 5);
+        QCOMPARE(chart->charts().size(), 4);
+        QCOMPARE(chart->lines().size(), 10);
         for (const QChart *each : chart->charts()) {
             QCOMPARE(each->axes(Qt::Horizontal).size(), 1);
             QCOMPARE(each->axes(Qt::Vertical).size(), 1);
@@ -156,9 +159,48 @@ private slots:
             sampleAfterAMoment(*chart);
         for (int i = 0; i < 20; ++i)
             sampleAfterAMoment(*chart);
-        for (const QLineSeries *line : chart->lines())
+        for (const QLineSeries *line : chart->lines().mid(0, 5))
             QCOMPARE(line->count(), ChartWindow::KeptSamples);
+        // Measuring is off: its lines have no point.
+        for (const QLineSeries *line : chart->lines().mid(5))
+            QCOMPARE(line->count(), 0);
         QCOMPARE(lastValue(received), 0.0);
+    }
+
+    // With 测量 on, each interval that ends is one point of its loss and of
+    // the probes' delays; a sample with no new interval adds none.
+    void drawsWhatMeasuringFound()
+    {
+        TestWindow form;
+        const std::uint16_t port = startOnSystemPort(form);
+        QVERIFY(port);
+        Measure &measure = form.features().measure;
+        measure.setOn(true);
+        ChartWindow *chart = openChart(form);
+        QVERIFY(chart);
+        const QList<QLineSeries *> lines = chart->lines();
+        QCOMPARE(lines[5]->name(), u"丢失"_s);
+
+        LoopbackPeer peer;
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const std::uint64_t sentNs = std::uint64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+        for (std::uint64_t sequence : {0, 1, 3, 4}) {
+            std::string probe(40, '\0');
+            net::writeProbe(probe, {0x5EED, sequence, sentNs});
+            QVERIFY(peer.sendTo(port, probe));
+        }
+        QTRY_COMPARE(form.features().endpoint.counters().datagramsAccounted(), std::uint64_t(4));
+        measure.endInterval();
+        chart->sampleNow();
+        QCOMPARE(lastValue(lines[5]), 1.0);
+        for (int delay = 6; delay <= 8; ++delay)
+            QVERIFY(lastValue(lines[delay]).value_or(-1) >= 0);
+        QVERIFY(*lastValue(lines[6]) <= *lastValue(lines[7]));
+        QVERIFY(*lastValue(lines[7]) <= *lastValue(lines[8]));
+        const int points = lines[5]->count();
+        chart->sampleNow();
+        QCOMPARE(lines[5]->count(), points);
     }
 
     // Closed, the chart is gone with its clock; the window's closing closes it.
