@@ -61,7 +61,8 @@ void PacedLoad::stop()
 
 bool PacedLoad::shortOfRate(const net::LoadProgress &progress, std::uint64_t perSecond)
 {
-    return perSecond > 0 && progress.achievedPerSecond() < 0.99 * double(perSecond);
+    return perSecond > 0 && !progress.stopped
+        && progress.achievedPerSecond() < 0.99 * double(perSecond);
 }
 
 net::LoadProgress PacedLoad::progress() const

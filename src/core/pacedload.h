@@ -18,8 +18,8 @@ class UdpEndpoint;
 // A load at a chosen rate and size (负载发送…): sent by the endpoint's load
 // thread from its port to the destination, which is resolved first, so that
 // nothing goes out when it cannot be. Its datagrams count, and are captured
-// and shown, as every send is. A finished load that fell short of its rate
-// by more than 1% says so.
+// and shown, as every send is. A load that reached its count or duration
+// short of its rate by more than 1% says so.
 class PacedLoad : public QObject, public Feature
 {
     Q_OBJECT
@@ -43,7 +43,8 @@ public:
     void stop();
     bool active() const { return m_running; }
 
-    // Whether a load that has ended achieved less than 99% of perSecond.
+    // Whether a load that ended by itself (its count or duration reached)
+    // achieved less than 99% of perSecond; a stopped one is not judged.
     static bool shortOfRate(const net::LoadProgress &progress, std::uint64_t perSecond);
     // The running or last load.
     net::LoadProgress progress() const;

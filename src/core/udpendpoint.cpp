@@ -47,11 +47,13 @@ void UdpEndpoint::setActive(bool active)
 {
     if (active && !Active())
         m_openedBySend = false;
-    if (!active && m_loadTimer.isActive()) {
+    // A load ends with the endpoint, and says so before the closing does.
+    const bool loading = !active && m_loadTimer.isActive();
+    if (loading)
         m_server.stopLoad();
-        takeLoadCopies();
-    }
     m_server.setActive(active);
+    if (loading)
+        takeLoadCopies();
     if (!active)
         emit closed();
 }

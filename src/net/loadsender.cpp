@@ -206,6 +206,8 @@ LoadProgress LoadSender::end() noexcept
 
 void LoadSender::stop() noexcept
 {
+    std::int64_t unset = -1;
+    m_stoppedNs.compare_exchange_strong(unset, now().count());
     m_stop = true;
     signalEventFd(m_wake.get());
 }
@@ -215,6 +217,7 @@ LoadProgress LoadSender::progress() const noexcept
     LoadProgress now;
     const std::int64_t end = m_endNs.load();
     now.running = end < 0;
+    now.stopped = !now.running && m_endedByStop.load();
     now.elapsed = now.running ? this->now() : nanoseconds(end);
     now.sent = m_sent.load(std::memory_order_relaxed);
     now.bytes = m_bytes.load(std::memory_order_relaxed);
@@ -300,7 +303,10 @@ void LoadSender::run() noexcept
     } catch (...) {
         // no memory for the batch: the load ends
     }
-    m_endNs = now().count();
+    // A stopped load ended when it was asked to, however late its thread saw it.
+    const std::int64_t stopped = m_stoppedNs.load();
+    m_endedByStop = stopped >= 0;
+    m_endNs = stopped >= 0 ? std::min(stopped, now().count()) : now().count();
 }
 
 // Sends the batch's first count datagrams; returns how many the system took

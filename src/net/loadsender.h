@@ -58,6 +58,7 @@ struct LoadProgress
     std::uint64_t failures = 0;          // datagrams the system refused
     std::chrono::nanoseconds elapsed{0}; // from the start to now, or to the end
     bool running = false;
+    bool stopped = false;        // ended by stop() before its count or duration
     std::uint32_t stream = 0;    // the probes' stream id
     std::uint64_t perSecond = 0; // the rate asked for
 
@@ -143,7 +144,9 @@ private:
     std::atomic<std::uint64_t> m_sent{0};
     std::atomic<std::uint64_t> m_bytes{0};
     std::atomic<std::uint64_t> m_failures{0};
-    std::atomic<std::int64_t> m_endNs{-1}; // from the start; -1 while running
+    std::atomic<std::int64_t> m_endNs{-1};     // from the start; -1 while running
+    std::atomic<std::int64_t> m_stoppedNs{-1}; // when stop() was first asked
+    std::atomic<bool> m_endedByStop{false};    // written before m_endNs
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_copying{false};
 
