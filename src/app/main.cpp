@@ -212,7 +212,8 @@ int runWithoutWindow(int argc, char *argv[], const StartOptions &options)
     if (!data.problem.isEmpty())
         return answer({CommandLine::Outcome::Fail, {}, data.problem});
     quitOnTerminationSignals();
-    WindowlessRun run(options, data.payload, std::move(capture.file));
+    WindowlessRun run(options, data.none ? std::nullopt : std::optional(data.payload),
+                      std::move(capture.file));
     return run.run();
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/senddata.h"
 
+#include "app/standarddescriptors.h"
 #include "core/hexcodec.h"
 #include "core/payloadtext.h"
 #include "core/quotedtext.h"
@@ -61,6 +62,8 @@ SendData sendData(const StartOptions &options, int stopFd)
         return {payload, {}};
     }
     const bool fromInput = options.dataFile == QStringLiteral("-");
+    if (fromInput && standardInputWasClosed())
+        return {{}, {}, false, true};
     const QString name = fromInput ? QStringLiteral("--data -") : QStringLiteral("--data-file");
     const qint64 most = mostSendDataRead(options.hexSend);
     const ReadToEnd read = fromInput ? readToEnd(STDIN_FILENO, most, stopFd)

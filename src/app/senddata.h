@@ -16,6 +16,7 @@ struct SendData
     QByteArray payload;
     QString problem;      // not empty: the line for stderr, the command line failed
     bool stopped = false; // a signal came while it was read: nothing is sent
+    bool none = false;    // standard input was closed at start: nothing is sent
 };
 
 // The largest payload of one datagram.

@@ -8,3 +8,5 @@
 // later (the signal pipe, a socket) takes their place: input then reads
 // nothing and output goes nowhere. Called first thing in main.
 void openClosedStandardDescriptors();
+// Whether standard input was closed when openClosedStandardDescriptors() ran.
+bool standardInputWasClosed();

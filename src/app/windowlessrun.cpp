@@ -21,7 +21,7 @@
 
 #include <unistd.h>
 
-WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payload,
+WindowlessRun::WindowlessRun(const StartOptions &options, const std::optional<QByteArray> &payload,
                              std::unique_ptr<net::CaptureFile> captureFile)
     : m_options(options)
     , m_payload(payload)
@@ -39,7 +39,7 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const QByteArray &payl
                       },
                   .shownLines = [this] { return m_printed; },
                   .logText = [] { return QString(); },
-                  .sendPayload = [this] { return m_payload; }})
+                  .sendPayload = [this] { return m_payload.value_or(QByteArray()); }})
 {
     // Every line begins with the arrival time, the sender and the length,
     // and shows its payload on that one line.
@@ -102,6 +102,11 @@ void WindowlessRun::start()
     }
     if (!m_options.sendText && m_options.dataFile.isEmpty())
         return;
+    if (!m_payload) {
+        if (sendsOnly())
+            finish(0);
+        return;
+    }
     if (m_options.repeatIntervalMs)
         startSends(m_options, m_features);
     else
@@ -158,7 +163,7 @@ void WindowlessRun::send()
     const Destination to = destination();
     try {
         m_features.endpoint.send(
-            to, std::string_view(m_payload.constData(), std::size_t(m_payload.size())));
+            to, std::string_view(m_payload->constData(), std::size_t(m_payload->size())));
     } catch (const std::exception &error) {
         // A look-up given up because the run ends is no failure of the send.
         const auto *socketError = dynamic_cast<const net::SocketError *>(&error);

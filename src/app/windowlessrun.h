@@ -30,9 +30,10 @@ public:
     static constexpr int FewerThanExpected = 1;
     static constexpr int Failed = 3;
 
-    // payload: what to send when options ask for a send; captureFile: the
+    // payload: what to send when options ask for a send, none when there is
+    // nothing to send (standard input was closed at start); captureFile: the
     // capture's file opened for options.captureFile (else opened here).
-    WindowlessRun(const StartOptions &options, const QByteArray &payload,
+    WindowlessRun(const StartOptions &options, const std::optional<QByteArray> &payload,
                   std::unique_ptr<net::CaptureFile> captureFile = nullptr);
     ~WindowlessRun() override;
 
@@ -59,7 +60,7 @@ private:
     bool sendsOnly() const;
 
     StartOptions m_options;
-    QByteArray m_payload;
+    std::optional<QByteArray> m_payload;
     std::unique_ptr<net::CaptureFile> m_captureFile;
     std::optional<int> m_status;
     qint64 m_printed = 0;

@@ -555,13 +555,13 @@ void TestWindowlessRun::namesWhatWasTyped()
 void TestWindowlessRun::closedDescriptorsAreEmpty_data()
 {
     QTest::addColumn<bool>("listens");
-    QTest::newRow("--data - reads nothing") << false;
+    QTest::newRow("--data - reads and sends nothing") << false;
     QTest::newRow("lines go nowhere") << true;
 }
 
 // Started with standard input and output closed, the program reads and
-// writes them as /dev/null: input is empty, lines go nowhere, and the run
-// ends as it would with them open.
+// writes them as /dev/null: input gives nothing to send (not even an empty
+// datagram), lines go nowhere, and the run ends as it would with them open.
 void TestWindowlessRun::closedDescriptorsAreEmpty()
 {
     QFETCH(bool, listens);
@@ -591,10 +591,8 @@ void TestWindowlessRun::closedDescriptorsAreEmpty()
     if (listens) {
         QVERIFY2(err.contains(QStringLiteral(" shown=2 ")), qPrintable(err));
     } else {
-        QVERIFY2(err.contains(QStringLiteral(" sent=1 sent_bytes=0 ")), qPrintable(err));
-        const auto got = peer.receive(1000ms);
-        QVERIFY(got);
-        QCOMPARE(got->data, std::string());
+        QVERIFY2(err.contains(QStringLiteral(" sent=0 sent_bytes=0 ")), qPrintable(err));
+        QVERIFY(!peer.receive(300ms));
     }
 }
 
