@@ -472,10 +472,10 @@ std::optional<CommandLine> readMeasure(const QCommandLineParser &parser, StartOp
 {
     options.measure = parser.isSet(name::measure);
     options.quiet = parser.isSet(name::quiet);
-    for (const QString &option : {name::report, name::reportEvery}) {
-        if (parser.isSet(option) && !options.measure)
-            return optionFailure(option, QStringLiteral("needs --measure"));
-    }
+    if (parser.isSet(name::report) && !options.measure && !parser.isSet(name::rtt))
+        return optionFailure(name::report, QStringLiteral("needs --measure or --rtt"));
+    if (parser.isSet(name::reportEvery) && !options.measure)
+        return optionFailure(name::reportEvery, QStringLiteral("needs --measure"));
     if (parser.isSet(name::report)) {
         const QString value = parser.value(name::report);
         if (value != QStringLiteral("text") && value != QStringLiteral("json"))
