@@ -285,6 +285,12 @@ void TestCommandLine::badCommandLines_data()
     row("count past int", {"--repeat", "5", "--count", "2147483648"}, R"(--count: not a count: "2147483648")");
     row("count without repeat", {"--count", "3"}, "--count: needs --repeat, --load or --send-file");
     row("load and repeat", {"--load", "--repeat", "5"}, "--repeat: not with --load");
+    row("load and rtt", {"--load", "--rtt"}, "--rtt: not with --load");
+    row("rtt and repeat", {"--rtt", "--repeat", "5"}, "--repeat: not with --rtt");
+    row("rtt and send-file", {"-n", "--to", "h:1", "--rtt", "--send-file", "f"}, "--send-file: not with --rtt");
+    row("rtt with a window", {"--rtt"}, "--rtt: needs --no-window");
+    row("rtt of data", {"--rtt", "--payload", "data"}, "--payload: not with --rtt");
+    row("rtt nowhere", {"-n", "--rtt"}, "--no-window: sending needs --to");
     row("size without load", {"--size", "64"}, "--size: needs --load");
     row("duration without load", {"--duration", "64"}, "--duration: needs --load");
     row("payload without load", {"--payload", "data"}, "--payload: needs --load");
