@@ -133,9 +133,7 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("MS")},
         {name::payload, QStringLiteral("with --load: numbered probes, --data's bytes, or random"),
          QStringLiteral("probe|data|random")},
-        {name::rtt,
-         QStringLiteral("without a window: a load of probes to an echo; times their "
-                        "echoes as ping does")},
+        {name::rtt, QStringLiteral("without a window: a load of probes, their echoes timed")},
         {name::ipv6, QStringLiteral("one dual-stack endpoint: IPv6 and IPv4 peers alike")},
         {name::bind, QStringLiteral("bind the numeric ADDRESS only (本地IP, 绑定本地IP)"),
          QStringLiteral("ADDRESS")},

@@ -199,7 +199,7 @@ void TestCommandLine::badCommandLines_data()
     row("expect needs no window", {"--expect", "5"}, "--expect: needs --no-window");
     row("quiet needs no window", {"--quiet"}, "--quiet: needs --no-window");
     row("report needs no window", {"--measure", "--report", "text"}, "--report: needs --no-window");
-    row("report needs measure", {"-n", "-l", "0", "--report", "json"}, "--report: needs --measure");
+    row("report needs measure", {"-n", "-l", "0", "--report", "json"}, "--report: needs --measure or --rtt");
     row("report-every needs measure", {"--report-every", "500"}, "--report-every: needs --measure");
     row("report neither text nor json", {"-n", "-l", "0", "--measure", "--report", "csv"}, R"(--report: not text or json: "csv")");
     row("report-every too short", {"--measure", "--report-every", "9"}, R"(--report-every: not from 10 to 3600000: "9")");
