@@ -151,9 +151,11 @@ void TestLoadSender::copiesWhatItSent()
     LoopbackPeer peer;
     net::UdpServer server;
     server.setCopyingLoad(true);
+    // The stream id chosen beforehand is the probes' own.
     server.startLoad("127.0.0.1", peer.port(),
-                     {0, 40, 60, 100, 0ms, net::LoadPayload::Probe, {}, {}});
+                     {0, 40, 60, 100, 0ms, net::LoadPayload::Probe, {}, 0x00c0ffee});
     QVERIFY(loadEnds(server));
+    QCOMPARE(server.loadProgress().stream, 0x00c0ffeeu);
     net::LoadCopies copies;
     server.takeLoadCopies(copies);
     QCOMPARE(copies.lengths.size(), 100u);
@@ -164,6 +166,7 @@ void TestLoadSender::copiesWhatItSent()
             net::readProbe(std::string_view(copies.payloads).substr(at, copies.lengths[i]));
         QVERIFY(probe);
         QCOMPARE(probe->sequence, i);
+        QCOMPARE(probe->stream, 0x00c0ffeeu);
         at += copies.lengths[i];
     }
     QCOMPARE(at, copies.payloads.size());
