@@ -56,6 +56,7 @@ const QString sendFile = QStringLiteral("send-file");
 const QString chunk = QStringLiteral("chunk");
 const QString rate = QStringLiteral("rate");
 const QString load = QStringLiteral("load");
+const QString rtt = QStringLiteral("rtt");
 const QString size = QStringLiteral("size");
 const QString duration = QStringLiteral("duration");
 const QString payload = QStringLiteral("payload");
@@ -132,6 +133,7 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("MS")},
         {name::payload, QStringLiteral("with --load: numbered probes, --data's bytes, or random"),
          QStringLiteral("probe|data|random")},
+        {name::rtt, QStringLiteral("without a window: a load of probes, their echoes timed")},
         {name::ipv6, QStringLiteral("one dual-stack endpoint: IPv6 and IPv4 peers alike")},
         {name::bind, QStringLiteral("bind the numeric ADDRESS only (本地IP, 绑定本地IP)"),
          QStringLiteral("ADDRESS")},
@@ -316,7 +318,10 @@ std::optional<CommandLine> readSize(const QString &value, net::LoadPlan &plan)
 
 std::optional<CommandLine> readLoad(const QCommandLineParser &parser, StartOptions &options)
 {
-    options.load = parser.isSet(name::load);
+    options.rtt = parser.isSet(name::rtt);
+    options.load = parser.isSet(name::load) || options.rtt;
+    if (options.rtt && parser.isSet(name::payload))
+        return optionFailure(name::payload, QStringLiteral("not with --rtt"));
     for (const QString &option : {name::size, name::duration, name::payload})
         if (parser.isSet(option) && !options.load)
             return optionFailure(option, QStringLiteral("needs --load"));
@@ -349,7 +354,7 @@ std::optional<CommandLine> readLoad(const QCommandLineParser &parser, StartOptio
 std::optional<CommandLine> readBulkSend(const QCommandLineParser &parser, StartOptions &options)
 {
     QStringList given;
-    for (const QString &option : {name::load, name::repeat, name::sendFile})
+    for (const QString &option : {name::load, name::rtt, name::repeat, name::sendFile})
         if (parser.isSet(option))
             given << option;
     if (given.size() > 1)
@@ -465,10 +470,10 @@ std::optional<CommandLine> readMeasure(const QCommandLineParser &parser, StartOp
 {
     options.measure = parser.isSet(name::measure);
     options.quiet = parser.isSet(name::quiet);
-    for (const QString &option : {name::report, name::reportEvery}) {
-        if (parser.isSet(option) && !options.measure)
-            return optionFailure(option, QStringLiteral("needs --measure"));
-    }
+    if (parser.isSet(name::report) && !options.measure && !parser.isSet(name::rtt))
+        return optionFailure(name::report, QStringLiteral("needs --measure or --rtt"));
+    if (parser.isSet(name::reportEvery) && !options.measure)
+        return optionFailure(name::reportEvery, QStringLiteral("needs --measure"));
     if (parser.isSet(name::report)) {
         const QString value = parser.value(name::report);
         if (value != QStringLiteral("text") && value != QStringLiteral("json"))
@@ -619,6 +624,8 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
             return optionFailure(name::report, QStringLiteral("needs --no-window"));
         if (options.quiet)
             return optionFailure(name::quiet, QStringLiteral("needs --no-window"));
+        if (options.rtt)
+            return optionFailure(name::rtt, QStringLiteral("needs --no-window"));
         return std::nullopt;
     }
     const bool hasData = options.sendText || !options.dataFile.isEmpty();

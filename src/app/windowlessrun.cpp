@@ -8,6 +8,7 @@
 #include "app/exitline.h"
 #include "app/quitonsignal.h"
 #include "core/measurereport.h"
+#include "core/rttreport.h"
 #include "core/startfeatures.h"
 
 #include "net/receiveddatagram.h"
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -61,6 +63,12 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const std::optional<QB
             finish(0);
     });
     connect(&m_features.pacedLoad, &PacedLoad::finished, this, &WindowlessRun::loadFinished);
+    m_lastEchoes.setSingleShot(true);
+    connect(&m_lastEchoes, &QTimer::timeout, this, [this] {
+        reportRoundTrips();
+        if (sendsOnly())
+            finish(0);
+    });
 }
 
 WindowlessRun::~WindowlessRun() = default;
@@ -97,6 +105,8 @@ void WindowlessRun::start()
         return;
     // A load's data is its payload, not a send of its own.
     if (m_options.load) {
+        if (m_options.rtt)
+            startRoundTrips();
         startSends(m_options, m_features);
         return;
     }
@@ -196,7 +206,9 @@ void WindowlessRun::loadFinished(const net::LoadProgress &progress, bool shortOf
                                      .arg(qRound64(progress.achievedPerSecond()))
                                      .arg(m_options.loadPlan.perSecond)
                                      .toUtf8());
-    if (sendsOnly())
+    if (m_options.rtt)
+        awaitLastEchoes();
+    else if (sendsOnly())
         finish(0);
 }
 
@@ -270,6 +282,44 @@ void WindowlessRun::reportSummaries()
     writeReport(lines);
 }
 
+// The stream id is chosen, and its echoes matched, before the first probe
+// goes out: an echo may come back before the load's start has returned.
+void WindowlessRun::startRoundTrips()
+{
+    std::random_device seed;
+    const std::uint32_t stream = seed();
+    m_options.loadPlan.stream = stream;
+    m_features.endpoint.startRoundTrips(stream);
+    m_roundTripsStartUs = epochMicroseconds();
+}
+
+// One second after the last probe, or twice the longest round trip seen.
+void WindowlessRun::awaitLastEchoes()
+{
+    constexpr qint64 leastMs = 1000;
+    const std::optional<net::RttReport> sofar = m_features.endpoint.takeRoundTrips();
+    const qint64 longestMs = sofar ? qint64(sofar->total.roundTrips.max() / 1'000'000) : 0;
+    m_lastEchoes.start(int(std::min<qint64>(std::max(leastMs, 2 * longestMs), 3'600'000)));
+}
+
+void WindowlessRun::reportRoundTrips()
+{
+    if (!m_options.rtt || m_roundTripsReported)
+        return;
+    m_roundTripsReported = true;
+    const std::optional<net::RttReport> report = m_features.endpoint.takeRoundTrips();
+    if (!report)
+        return;
+    m_features.endpoint.stopRoundTrips();
+    const std::uint32_t stream = *m_options.loadPlan.stream;
+    const std::uint64_t sent = m_features.pacedLoad.progress().sent;
+    writeReport(m_options.report == StartOptions::ReportForm::Json
+                    ? rttSummaryJsonLine(stream, report->total, sent, m_roundTripsStartUs,
+                                         epochMicroseconds())
+                        + u'\n'
+                    : rttSummaryText(stream, report->total, sent));
+}
+
 // Reports are written until the end, even once the run is ending: only a
 // signal while standard output does not take them cuts them short.
 void WindowlessRun::writeReport(const QString &lines)
@@ -301,7 +351,9 @@ void WindowlessRun::finish(int status)
 void WindowlessRun::close()
 {
     m_wait.stop();
+    m_lastEchoes.stop();
     m_features.close();
+    reportRoundTrips();
     m_features.endpoint.setActive(false);
     if (m_features.measure.on()) {
         m_features.measure.setOn(false);

@@ -54,6 +54,9 @@ private:
     bool printsDatagrams() const;
     void reportInterval(const MeasureInterval &interval);
     void reportSummaries();
+    void startRoundTrips();
+    void awaitLastEchoes();
+    void reportRoundTrips();
     void writeReport(const QString &lines);
     void finish(int status);
     void close();
@@ -67,6 +70,10 @@ private:
     bool m_reportFailed = false;
     qint64 m_arrived = 0;
     QTimer m_wait;
+    // --rtt: from the load's end, the wait for the last echoes.
+    QTimer m_lastEchoes;
+    qint64 m_roundTripsStartUs = 0;
+    bool m_roundTripsReported = false;
 
     StandardStream m_output{STDOUT_FILENO};
     RunFailures m_failures;

@@ -45,6 +45,7 @@ struct StartOptions
     int sendCount = 0;  // --count with --send-file; 0: the whole file
     bool load = false;  // --load: a load of loadPlan at start
     net::LoadPlan loadPlan;
+    bool rtt = false;       // --rtt: load is set too, a load of probes whose echoes are timed
     bool ipv6 = false;      // --ipv6: a dual-stack endpoint
     bool broadcast = false; // --broadcast: 允许广播
     QString bindAddress;    // --bind: into 本地IP, 绑定本地IP ticked; empty: none

@@ -86,6 +86,10 @@ public:
     // See net::UdpServer::setMeasuring and takeMeasureInterval.
     void setMeasuring(bool on) { m_server.setMeasuring(on); }
     std::vector<net::StreamReport> takeMeasureInterval() { return m_server.takeMeasureInterval(); }
+    // See net::UdpServer::startRoundTrips and takeRoundTrips.
+    void startRoundTrips(std::uint32_t stream) { m_server.startRoundTrips(stream); }
+    void stopRoundTrips() { m_server.stopRoundTrips(); }
+    std::optional<net::RttReport> takeRoundTrips() { return m_server.takeRoundTrips(); }
 
 signals:
     // The record and its payload are the endpoint's and are valid only while

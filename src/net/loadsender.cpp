@@ -183,7 +183,7 @@ LoadSender::LoadSender(int socket, const SocketAddress &to, LoadPlan plan, bool 
     if (const std::string problem = m_plan.problem(); !problem.empty())
         throw std::invalid_argument(problem);
     std::random_device seed;
-    m_stream = seed();
+    m_stream = m_plan.stream ? *m_plan.stream : seed();
     try {
         m_thread = std::thread([this] { run(); });
     } catch (const std::system_error &error) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,9 @@ struct LoadPlan
     std::chrono::milliseconds duration{0};
     LoadPayload payload = LoadPayload::Probe;
     std::string data; // for LoadPayload::Data; empty sends zero bytes
+    // The probes' stream id, chosen before the start so that no echo is
+    // missed; none: a random one.
+    std::optional<std::uint32_t> stream;
 
     // Why the plan cannot be sent (a rate above MostPerSecond, sizes out of
     // range or reversed, a probe smaller than its header); empty when it can.

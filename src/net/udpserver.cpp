@@ -405,6 +405,24 @@ std::vector<StreamReport> UdpServer::takeMeasureInterval()
     return d->measurement.takeInterval();
 }
 
+void UdpServer::startRoundTrips(std::uint32_t stream)
+{
+    assert(d->onOwnerThread());
+    d->measurement.startRoundTrips(stream);
+}
+
+void UdpServer::stopRoundTrips()
+{
+    assert(d->onOwnerThread());
+    d->measurement.stopRoundTrips();
+}
+
+std::optional<RttReport> UdpServer::takeRoundTrips()
+{
+    assert(d->onOwnerThread());
+    return d->measurement.takeRoundTrips();
+}
+
 int UdpServer::handOverFd() const
 {
     return d->handOver.fd();

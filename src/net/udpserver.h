@@ -60,12 +60,14 @@
 #include "net/hostlookup.h"
 #include "net/loadsender.h"
 #include "net/receiveddatagram.h"
+#include "net/rttmeter.h"
 #include "net/streammeter.h"
 #include "net/udpsocket.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,6 +194,11 @@ public:
     // Each stream measured so far, with what it did since the last call and
     // since measuring began; starts the next interval.
     std::vector<StreamReport> takeMeasureInterval();
+    // Matches the echoes of this run's probes of stream from now on, measuring
+    // or not (see Measurement::startRoundTrips); start it before the load.
+    void startRoundTrips(std::uint32_t stream);
+    void stopRoundTrips();
+    std::optional<RttReport> takeRoundTrips();
 
     // Readable while a hand-over waits for the main thread.
     int handOverFd() const;

@@ -152,7 +152,7 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("measure as text") << QStringList{"-n", "-l", "0", "--measure", "--report", "text"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.measure = true; o.report = StartOptions::ReportForm::Text; });
     QTest::newRow("quiet without measuring") << QStringList{"-n", "-l", "0", "--quiet"} << with([](auto &o) { o.noWindow = true; o.listenPort = 0; o.quiet = true; });
     QTest::newRow("load") << QStringList{"--load"} << with([](auto &o) { o.load = true; });
-    QTest::newRow("load of every kind") << QStringList{"--load", "--rate", "0", "--size", "1-65507", "--count", "10", "--duration", "500", "--payload", "random"} << with([](auto &o) { o.load = true; o.loadPlan = {0, 1, 65507, 10, std::chrono::milliseconds(500), net::LoadPayload::Random, {}}; });
+    QTest::newRow("load of every kind") << QStringList{"--load", "--rate", "0", "--size", "1-65507", "--count", "10", "--duration", "500", "--payload", "random"} << with([](auto &o) { o.load = true; o.loadPlan = {0, 1, 65507, 10, std::chrono::milliseconds(500), net::LoadPayload::Random, {}, {}}; });
     QTest::newRow("load at the highest rate") << QStringList{"--load", "--rate", "10000000", "--size", "32"} << with([](auto &o) { o.load = true; o.loadPlan.perSecond = 10000000; o.loadPlan.smallest = o.loadPlan.largest = 32; });
     QTest::newRow("load of data without a window") << QStringList{"-n", "--to", "h:1", "--load", "--payload", "data", "-d", "x"} << with([](auto &o) { o.noWindow = o.load = true; o.destination = Destination{"h", 1}; o.sendText = "x"; o.loadPlan.payload = net::LoadPayload::Data; });
     QTest::newRow("everything") << QStringList{"--listen", "9001", "--to", "10.0.0.2:9002", "--data", "41 42", "--hex-send", "--hex-display", "--statistics", "--timestamps", "--repeat", "100", "--count", "5", "--capture", "out.pcap"} << with([](auto &o) { o.listenPort = 9001; o.destination = Destination{"10.0.0.2", 9002}; o.sendText = "41 42"; o.hexSend = o.hexDisplay = o.statistics = o.timestamps = true; o.repeatIntervalMs = 100; o.repeatCount = 5; o.captureFile = "out.pcap"; });
@@ -199,7 +199,7 @@ void TestCommandLine::badCommandLines_data()
     row("expect needs no window", {"--expect", "5"}, "--expect: needs --no-window");
     row("quiet needs no window", {"--quiet"}, "--quiet: needs --no-window");
     row("report needs no window", {"--measure", "--report", "text"}, "--report: needs --no-window");
-    row("report needs measure", {"-n", "-l", "0", "--report", "json"}, "--report: needs --measure");
+    row("report needs measure", {"-n", "-l", "0", "--report", "json"}, "--report: needs --measure or --rtt");
     row("report-every needs measure", {"--report-every", "500"}, "--report-every: needs --measure");
     row("report neither text nor json", {"-n", "-l", "0", "--measure", "--report", "csv"}, R"(--report: not text or json: "csv")");
     row("report-every too short", {"--measure", "--report-every", "9"}, R"(--report-every: not from 10 to 3600000: "9")");
@@ -285,6 +285,12 @@ void TestCommandLine::badCommandLines_data()
     row("count past int", {"--repeat", "5", "--count", "2147483648"}, R"(--count: not a count: "2147483648")");
     row("count without repeat", {"--count", "3"}, "--count: needs --repeat, --load or --send-file");
     row("load and repeat", {"--load", "--repeat", "5"}, "--repeat: not with --load");
+    row("load and rtt", {"--load", "--rtt"}, "--rtt: not with --load");
+    row("rtt and repeat", {"--rtt", "--repeat", "5"}, "--repeat: not with --rtt");
+    row("rtt and send-file", {"-n", "--to", "h:1", "--rtt", "--send-file", "f"}, "--send-file: not with --rtt");
+    row("rtt with a window", {"--rtt"}, "--rtt: needs --no-window");
+    row("rtt of data", {"--rtt", "--payload", "data"}, "--payload: not with --rtt");
+    row("rtt nowhere", {"-n", "--rtt"}, "--no-window: sending needs --to");
     row("size without load", {"--size", "64"}, "--size: needs --load");
     row("duration without load", {"--duration", "64"}, "--duration: needs --load");
     row("payload without load", {"--payload", "data"}, "--payload: needs --load");

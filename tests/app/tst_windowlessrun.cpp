@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -64,6 +66,8 @@ private slots:
     void measuresQuietlyAsText();
     void loadsWhatWasAsked_data();
     void loadsWhatWasAsked();
+    void timesRoundTrips_data();
+    void timesRoundTrips();
 };
 
 namespace {
@@ -946,4 +950,70 @@ void TestWindowlessRun::loadsWhatWasAsked()
 }
 
 QTEST_GUILESS_MAIN(TestWindowlessRun)
+void TestWindowlessRun::timesRoundTrips_data()
+{
+    QTest::addColumn<bool>("ownEcho");
+    QTest::addColumn<bool>("json");
+    QTest::newRow("this program's echo, as JSON") << true << true;
+    QTest::newRow("a plain echo, as text") << false << false;
+}
+
+// Every probe comes back once, in order, in well under a second.
+void TestWindowlessRun::timesRoundTrips()
+{
+    QFETCH(bool, ownEcho);
+    QFETCH(bool, json);
+    constexpr int count = 50;
+    LoopbackPeer plainEcho;
+    std::uint16_t port = plainEcho.port();
+    std::optional<Run> programEcho;
+    if (ownEcho) {
+        port = freePort();
+        programEcho.emplace(QStringList{"-n", "-l", QString::number(port), "--echo", "--quiet"});
+        QVERIFY(waitUntilBound(port));
+    }
+    QStringList options{"-n",     "--to",    QStringLiteral("127.0.0.1:%1").arg(port),
+                        "--rtt",  "--count", QString::number(count),
+                        "--rate", "200"};
+    Run run(json ? options + QStringList{"--report", "json"} : options + QStringList{"--quiet"});
+    if (!ownEcho)
+        while (const std::optional<Received> got = plainEcho.receive(1500ms))
+            plainEcho.sendTo(got->port, got->data);
+    QVERIFY(run.finished());
+    if (programEcho) {
+        programEcho->process().kill();
+        programEcho->process().waitForFinished(FinishMs);
+    }
+    QCOMPARE(run.process().exitCode(), 0);
+    const QString out = run.out();
+    QList<double> figures;
+    if (json) {
+        QVERIFY2(out.endsWith(QStringLiteral("}}\n")) && out.count(u'\n') == 1, qPrintable(out));
+        const QJsonObject summary = QJsonDocument::fromJson(out.toUtf8()).object();
+        QCOMPARE(summary.value("type").toString(), QStringLiteral("summary"));
+        QCOMPARE(summary.value("received").toInt(), count);
+        QCOMPARE(summary.value("lost").toInt(), 0);
+        QCOMPARE(summary.value("duplicated").toInt(), 0);
+        QCOMPARE(summary.value("reordered").toInt(), 0);
+        const QJsonObject rtt = summary.value("rtt_us").toObject();
+        QCOMPARE(rtt.keys().size(), 5);
+        for (const char *key : {"min", "p50", "p90", "p99", "max"})
+            figures << rtt.value(QLatin1StringView(key)).toDouble() / 1000;
+    } else {
+        QVERIFY2(out.contains(QStringLiteral("\n%1 probes sent, %1 echoes received, 0 lost (0.0%), "
+                                             "0 duplicated, 0 reordered\n")
+                                  .arg(count)),
+                 qPrintable(out));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("rtt min/p50/p90/p99/max = ([0-9./]+) ms\n$"))
+                .match(out);
+        QVERIFY2(match.hasMatch(), qPrintable(out));
+        for (const QString &each : match.captured(1).split(u'/'))
+            figures << each.toDouble();
+    }
+    QCOMPARE(figures.size(), 5);
+    QVERIFY2(figures.first() > 0 && figures.last() < 1000, qPrintable(out));
+    QVERIFY2(std::is_sorted(figures.cbegin(), figures.cend()), qPrintable(out));
+}
+
 #include "tst_windowlessrun.moc"

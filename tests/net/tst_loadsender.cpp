@@ -98,9 +98,14 @@ void TestLoadSender::everyDatagramArrivesAsPlanned()
     const int queue = 4 * 1024 * 1024;
     ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &queue, sizeof queue);
     net::UdpServer server;
-    const net::LoadPlan plan{
-        perSecond, std::size_t(smallest), std::size_t(largest), std::uint64_t(count), 0ms, payload,
-        "abc"};
+    const net::LoadPlan plan{perSecond,
+                             std::size_t(smallest),
+                             std::size_t(largest),
+                             std::uint64_t(count),
+                             0ms,
+                             payload,
+                             "abc",
+                             {}};
     server.startLoad("127.0.0.1", peer.port(), plan);
     QVERIFY(server.Active());
     const std::vector<std::string> got = receiveAll(peer, std::size_t(count));
@@ -146,8 +151,11 @@ void TestLoadSender::copiesWhatItSent()
     LoopbackPeer peer;
     net::UdpServer server;
     server.setCopyingLoad(true);
-    server.startLoad("127.0.0.1", peer.port(), {0, 40, 60, 100, 0ms, net::LoadPayload::Probe, {}});
+    // The stream id chosen beforehand is the probes' own.
+    server.startLoad("127.0.0.1", peer.port(),
+                     {0, 40, 60, 100, 0ms, net::LoadPayload::Probe, {}, 0x00c0ffee});
     QVERIFY(loadEnds(server));
+    QCOMPARE(server.loadProgress().stream, 0x00c0ffeeu);
     net::LoadCopies copies;
     server.takeLoadCopies(copies);
     QCOMPARE(copies.lengths.size(), 100u);
@@ -158,6 +166,7 @@ void TestLoadSender::copiesWhatItSent()
             net::readProbe(std::string_view(copies.payloads).substr(at, copies.lengths[i]));
         QVERIFY(probe);
         QCOMPARE(probe->sequence, i);
+        QCOMPARE(probe->stream, 0x00c0ffeeu);
         at += copies.lengths[i];
     }
     QCOMPARE(at, copies.payloads.size());
@@ -182,7 +191,8 @@ void TestLoadSender::plansThatCannotBeSent()
     QFETCH(int, smallest);
     QFETCH(int, largest);
     net::UdpServer server;
-    const net::LoadPlan plan{0, std::size_t(smallest), std::size_t(largest), 1, 0ms, payload, {}};
+    const net::LoadPlan plan{0, std::size_t(smallest), std::size_t(largest), 1, 0ms, payload, {},
+                             {}};
     QVERIFY(!plan.problem().empty());
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, server.startLoad("127.0.0.1", 9, plan));
     QVERIFY(!server.Active());
@@ -210,7 +220,7 @@ void TestLoadSender::nameThatCannotBeResolvedSendsNothing()
 void TestLoadSender::refusalsDoNotSpin()
 {
     net::UdpServer server;
-    server.startLoad("255.255.255.255", 9, {0, 64, 64, 0, 0ms, net::LoadPayload::Probe, {}});
+    server.startLoad("255.255.255.255", 9, {0, 64, 64, 0, 0ms, net::LoadPayload::Probe, {}, {}});
     std::this_thread::sleep_for(200ms);
     server.stopLoad();
     QVERIFY(loadEnds(server, 1000ms));
@@ -240,7 +250,7 @@ void TestLoadSender::endlessLoadStopsAtOnce()
     QFETCH(bool, byClosing);
     net::UdpServer server;
     server.startLoad("127.0.0.1", testing::freePort(),
-                     {perSecond, 64, 64, 0, 0ms, net::LoadPayload::Probe, {}});
+                     {perSecond, 64, 64, 0, 0ms, net::LoadPayload::Probe, {}, {}});
     std::this_thread::sleep_for(50ms);
     QVERIFY(server.loadProgress().running);
     if (byClosing)

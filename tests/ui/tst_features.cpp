@@ -330,7 +330,7 @@ private slots:
               [&] { features.sendFile.stop(); }}},
             {u"load"_s,
              {[&] {
-                  features.pacedLoad.start({100, 64, 64, 0, {}, net::LoadPayload::Probe, {}});
+                  features.pacedLoad.start({100, 64, 64, 0, {}, net::LoadPayload::Probe, {}, {}});
               },
               [&] { features.pacedLoad.stop(); }}},
         };
