@@ -3,6 +3,7 @@
 
 // How many datagrams per second the main thread can take through the
 // hand-over, while a sender thread blasts small datagrams over loopback.
+#include "loopbackaddress.h"
 #include "net/udpserver.h"
 #include "net/udpsocket.h"
 
@@ -46,10 +47,7 @@ int main(int argc, char **argv)
     const auto start = Clock::now();
     std::thread sender([&] {
         net::FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(port);
+        const sockaddr_in to = loopbackAddress(port);
         const std::string payload(PayloadSize, 'x');
         const auto deadline = start + TimeLimit;
         long i = 0;

@@ -8,6 +8,7 @@
 // rate; unpaced, at least 0.9 of the C loop and at least iperf3's rate. All
 // sends go to a socket on 127.0.0.1 that nobody reads (the system drops what
 // its queue cannot hold). Exits 1 on a missed goal.
+#include "loopbackaddress.h"
 #include "net/loadsender.h"
 #include "net/udpsocket.h"
 
@@ -46,20 +47,11 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-sockaddr_in loopback(std::uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 // Datagrams a second a plain sendmmsg loop sends of size bytes over span.
 double cLoopRate(std::uint16_t port, std::size_t size, std::chrono::milliseconds span)
 {
     const net::FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    sockaddr_in to = loopback(port);
+    sockaddr_in to = loopbackAddress(port);
     constexpr std::size_t Batch = 64;
     std::vector<char> payload(size, 'x');
     std::array<iovec, Batch> vectors{};

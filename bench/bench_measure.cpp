@@ -11,6 +11,7 @@
 // Environment: TAMSELUDP_PROGRAM, the program (else found beside the
 // benchmarks); MEASURE_SECONDS, each flood's length (5); MEASURE_PACED_RATE,
 // the paced flood's rate (200000).
+#include "loopbackaddress.h"
 #include "net/probe.h"
 #include "net/udpserver.h"
 #include "net/udpsocket.h"
@@ -99,10 +100,7 @@ private:
     static long flood(std::uint16_t port, double seconds, long perSecond)
     {
         const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(port);
+        sockaddr_in to = loopbackAddress(port);
         std::vector<std::string> datagrams(Batch, std::string(DatagramSize, '\0'));
         std::vector<iovec> bytes(Batch);
         std::vector<mmsghdr> messages(Batch);

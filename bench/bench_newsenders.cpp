@@ -10,6 +10,7 @@
 //
 // Environment: NEWSENDERS_SECONDS, the flood's length (4 s);
 // NEWSENDERS_RATE, new senders a second (10,000).
+#include "loopbackaddress.h"
 #include "core/autoreply.h"
 #include "core/payloadencoder.h"
 #include "core/replyrules.h"
@@ -49,20 +50,11 @@ double numberFromEnvironment(const char *name, double otherwise)
 }
 
 // 127.a.b.c for the n-th address of a block starting at 127.first.0.0.
-in_addr loopbackAddress(int first, long n)
+in_addr loopbackBlockAddress(int first, long n)
 {
     in_addr address{};
     address.s_addr = htonl((127u << 24) + (std::uint32_t(first) << 16) + std::uint32_t(n));
     return address;
-}
-
-sockaddr_in endpointAddress(std::uint16_t port)
-{
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    return to;
 }
 
 // One datagram from socket, from the given source address.
@@ -94,7 +86,7 @@ long flood(std::uint16_t port, double rate, double seconds, const std::atomic<bo
     std::vector<int> sockets;
     for (int i = 0; i < FloodSockets; ++i)
         sockets.push_back(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    const sockaddr_in to = endpointAddress(port);
+    const sockaddr_in to = loopbackAddress(port);
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(seconds * 1s);
     long sent = 0;
@@ -102,8 +94,8 @@ long flood(std::uint16_t port, double rate, double seconds, const std::atomic<bo
     while (!stop && Clock::now() < end) {
         const auto due = std::chrono::duration<double>(Clock::now() - start).count() * rate;
         for (; sent < long(due); ++sent)
-            sendFrom(sockets[std::size_t(sent) % sockets.size()], loopbackAddress(10, sent), to,
-                     "flood");
+            sendFrom(sockets[std::size_t(sent) % sockets.size()], loopbackBlockAddress(10, sent),
+                     to, "flood");
         for (const int socket : sockets)
             while (::recv(socket, drain, sizeof drain, 0) > 0) { }
         std::this_thread::sleep_for(1ms);
@@ -120,7 +112,7 @@ Clock::duration newcomer(std::uint16_t port, long number)
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const auto sentAt = Clock::now();
     Clock::duration took = NewcomerPatience;
-    if (sendFrom(socket, loopbackAddress(200, number), endpointAddress(port), "newcomer")) {
+    if (sendFrom(socket, loopbackBlockAddress(200, number), loopbackAddress(port), "newcomer")) {
         pollfd watched{socket, POLLIN, 0};
         const int waitMs = int(std::chrono::milliseconds(NewcomerPatience).count());
         if (::poll(&watched, 1, waitMs) > 0)

@@ -6,6 +6,7 @@
 // 35 ms, to show the schedule resuming without a burst.
 // Exits non-zero when the 1000 beats do not end at 9.99 s +/- one interval,
 // or when beats crowd together after the long one.
+#include "loopbackaddress.h"
 #include "core/repeattimer.h"
 
 #include <QCoreApplication>
@@ -48,8 +49,7 @@ public:
         : m_receiver(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
         , m_sender(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
-        m_address.sin_family = AF_INET;
-        m_address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_address = loopbackAddress();
         socklen_t size = sizeof m_address;
         if (m_receiver < 0 || m_sender < 0
             || ::bind(m_receiver, reinterpret_cast<sockaddr *>(&m_address), size) != 0

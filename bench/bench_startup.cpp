@@ -21,6 +21,8 @@
 // window's own from a machine that did not run it. It is no goal: read from
 // outside it lags the beats, and some virtual machines count a thread's time
 // in steps of 100 ms.
+#include "loopbackaddress.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -133,9 +135,7 @@ public:
     BeatReceiver()
         : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in address = loopbackAddress();
         socklen_t size = sizeof address;
         if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), size) != 0
             || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) {

@@ -6,6 +6,8 @@
 // object exists, it waits for orders on a pipe and sends datagrams of the
 // ordered shape, from one or more sockets in turn, to 127.0.0.1 only. Every order is bounded by a count and a time limit; the
 // process ends when the pipe closes or its parent dies.
+#include "loopbackaddress.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -164,10 +166,7 @@ private:
             std::vector<int> sockets;
             for (int i = 0; i < std::max(1, order.senders); ++i)
                 sockets.push_back(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            to.sin_port = htons(order.port);
+            const sockaddr_in to = loopbackAddress(order.port);
             const auto start = Clock::now();
             const auto deadline = start + std::chrono::duration<double>(order.seconds);
             const auto gap = order.perSecond > 0
