@@ -28,6 +28,7 @@ QString quantityTitle(SampleQuantity quantity)
     case SampleQuantity::BytesPerSecond: return ChartWindow::tr("字节/秒");
     case SampleQuantity::LostPerInterval: return ChartWindow::tr("丢失 包/区间");
     case SampleQuantity::Microseconds: return ChartWindow::tr("微秒");
+    case SampleQuantity::Milliseconds: return ChartWindow::tr("毫秒");
     }
     return {};
 }
@@ -99,7 +100,9 @@ ChartWindow::Panel &ChartWindow::panelFor(SampleQuantity quantity)
     times->setFormat(QStringLiteral("HH:mm:ss"));
     times->setTickCount(6);
     auto *values = new QValueAxis;
-    values->setLabelFormat(QStringLiteral("%.0f"));
+    // Round trips on loopback take a fraction of a millisecond.
+    values->setLabelFormat(quantity == SampleQuantity::Milliseconds ? QStringLiteral("%g")
+                                                                    : QStringLiteral("%.0f"));
     for (QAbstractAxis *axis :
          {static_cast<QAbstractAxis *>(times), static_cast<QAbstractAxis *>(values)}) {
         axis->setLabelsFont(font());
