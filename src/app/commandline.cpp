@@ -146,7 +146,7 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("on|off")},
         {name::measure, QStringLiteral("measure the streams of probes received (测量)")},
         {name::reportEvery,
-         QStringLiteral("--measure, --rtt: report every MS ms (10 to 3600000; 1000)"),
+         QStringLiteral("--measure, --rtt: report every MS ms (10-3600000; 1000)"),
          QStringLiteral("MS")},
         {name::report, QStringLiteral("without a window: the measurement as text or JSON lines"),
          QStringLiteral("text|json")},
