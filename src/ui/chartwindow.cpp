@@ -64,7 +64,6 @@ ChartWindow::ChartWindow(std::vector<std::unique_ptr<SampleSource>> sources, QWi
     setAttribute(Qt::WA_DeleteOnClose);
     if (parent)
         setFont(parent->font());
-    resize(640, 520);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -75,6 +74,9 @@ ChartWindow::ChartWindow(std::vector<std::unique_ptr<SampleSource>> sources, QWi
         view->setRenderHint(QPainter::Antialiasing);
         layout->addWidget(view, 1);
     }
+    // Each chart needs about this much height for its legend, axes and labels.
+    constexpr int PanelHeight = 170;
+    resize(640, PanelHeight * int(m_panels.size()));
     retranslate();
 
     m_clock.start();
