@@ -18,8 +18,11 @@
 // bounds any cost that grows with the round trip. Exits non-zero when missed.
 //
 // Environment: TAMSELUDP_PROGRAM, the program (else found beside the
-// benchmarks); RTT_RATE, probes a second (100: --echo answers a sender at
-// most 100 a second after a first burst); RTT_COUNT, probes a run (500).
+// benchmarks); RTT_RATE, probes a second (50: --echo answers a sender at
+// most 100 a second after a first burst, and a paced run at 100 crosses
+// that limit by its jitter); RTT_COUNT, probes a run (250).
+#include "spawnedprogram.h"
+
 #include "net/filedescriptor.h"
 #include "net/udpsocket.h"
 
@@ -44,13 +47,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -183,49 +183,6 @@ RoundTrips referencePingPong(std::uint16_t port, long perSecond, long count)
     return figuresOf(std::move(us), lost);
 }
 
-QString programPath()
-{
-    if (qEnvironmentVariableIsSet("TAMSELUDP_PROGRAM"))
-        return qEnvironmentVariable("TAMSELUDP_PROGRAM");
-    char self[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    const QString here = QString::fromLocal8Bit(self, length > 0 ? length : 0);
-    return here.left(here.lastIndexOf(u'/')) + QStringLiteral("/../src/app/tamseludp");
-}
-
-// Runs command with its standard output into out and its error discarded.
-pid_t spawn(const QStringList &command, const QString &out)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray outPath = QFile::encodeName(out);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.constData(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<QByteArray> arguments;
-    for (const QString &each : command)
-        arguments.push_back(each.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &each : arguments)
-        argv.push_back(each.data());
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
-
-bool portBound(std::uint16_t port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray local =
-        QStringLiteral(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
-    return table.readAll().contains(local);
-}
-
 // This program's --echo, for as long as it stands.
 class ProgramEcho
 {
@@ -262,7 +219,7 @@ RoundTrips programRoundTrips(std::uint16_t port, long perSecond, long count)
                QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--rtt"),
                QStringLiteral("--rate"), QString::number(perSecond), QStringLiteral("--count"),
                QString::number(count), QStringLiteral("--report"), QStringLiteral("json")},
-              out);
+              out, QStringLiteral("/dev/null"));
     ::waitpid(child, nullptr, 0);
     QFile file(out);
     QByteArray last;
@@ -324,8 +281,8 @@ long environmentNumber(const char *name, long fallback)
 int main()
 {
     ::signal(SIGPIPE, SIG_IGN);
-    const long perSecond = environmentNumber("RTT_RATE", 100);
-    const long count = environmentNumber("RTT_COUNT", 500);
+    const long perSecond = environmentNumber("RTT_RATE", 50);
+    const long count = environmentNumber("RTT_COUNT", 250);
     std::printf("program: %s\n", qPrintable(programPath()));
     std::printf("\n== %ld-byte probes on loopback, %ld a second, %ld a run, medians of %d\n",
                 long(DatagramSize), perSecond, count, Repetitions);
