@@ -192,7 +192,7 @@ public:
         , m_child(
               spawn({programPath(), QStringLiteral("-n"), QStringLiteral("-l"),
                      QString::number(m_port), QStringLiteral("--echo"), QStringLiteral("--quiet")},
-                    QStringLiteral("/dev/null")))
+                    QStringLiteral("/dev/null"), QStringLiteral("/dev/null")))
     {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!portBound(m_port) && std::chrono::steady_clock::now() < deadline)

@@ -99,8 +99,8 @@ void RoundTrips::finish()
     if (!active())
         return;
     m_intervals.stop();
-    m_echoWait.stop();
     endInterval();
+    m_echoWait.stop();
     m_endpoint.stopRoundTrips();
     m_phase = Phase::Idle;
     m_summary = RoundTripInterval{m_startedUs, m_latest.endUs, m_latest.report};
