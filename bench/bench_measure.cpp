@@ -12,6 +12,8 @@
 // benchmarks); MEASURE_SECONDS, each flood's length (5); MEASURE_PACED_RATE,
 // the paced flood's rate (200000).
 #include "loopbackaddress.h"
+#include "spawnedprogram.h"
+
 #include "net/probe.h"
 #include "net/udpserver.h"
 #include "net/udpsocket.h"
@@ -40,8 +42,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -182,56 +182,11 @@ Outcome recvmmsgLoop(double seconds, long perSecond)
     return outcome;
 }
 
-QString programPath()
-{
-    if (qEnvironmentVariableIsSet("TAMSELUDP_PROGRAM"))
-        return qEnvironmentVariable("TAMSELUDP_PROGRAM");
-    char self[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    const QString here = QString::fromLocal8Bit(self, length > 0 ? length : 0);
-    return here.left(here.lastIndexOf(u'/')) + QStringLiteral("/../src/app/tamseludp");
-}
-
-// Runs command with its standard output and error into files; returns the
-// child, which the caller waits for.
-pid_t spawn(const QStringList &command, const QString &out, const QString &err)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray outPath = QFile::encodeName(out), errPath = QFile::encodeName(err);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.constData(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.constData(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<QByteArray> arguments;
-    for (const QString &each : command)
-        arguments.push_back(each.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &each : arguments)
-        argv.push_back(each.data());
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
-
 // A UDP port that was free a moment ago.
 std::uint16_t freePort()
 {
     const net::FileDescriptor probe = net::openBoundUdpSocket(0);
     return net::localPort(probe.get());
-}
-
-bool portBound(std::uint16_t port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray local =
-        QStringLiteral(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
-    return table.readAll().contains(local);
 }
 
 QString readAll(const QString &path)

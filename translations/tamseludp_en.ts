@@ -114,6 +114,18 @@
         <source>抖动</source>
         <translation>Jitter</translation>
     </message>
+    <message>
+        <source>往返 p50</source>
+        <translation>RTT p50</translation>
+    </message>
+    <message>
+        <source>往返 p90</source>
+        <translation>RTT p90</translation>
+    </message>
+    <message>
+        <source>往返 p99</source>
+        <translation>RTT p99</translation>
+    </message>
 </context>
 <context>
     <name>ChartEntry</name>
@@ -147,6 +159,10 @@
     <message>
         <source>丢失 包/区间</source>
         <translation>Lost per interval</translation>
+    </message>
+    <message>
+        <source>毫秒</source>
+        <translation>ms</translation>
     </message>
 </context>
 <context>
@@ -464,6 +480,33 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
     <message>
         <source>定时发送…</source>
         <translation>Repeat send…</translation>
+    </message>
+</context>
+<context>
+    <name>RoundTrips</name>
+    <message>
+        <source>往返 尚无回声 丢失 %1</source>
+        <translation>RTT no echo yet, lost %1</translation>
+    </message>
+    <message>
+        <source>往返 p50 %1 p99 %2 丢失 %3</source>
+        <translation>RTT p50 %1 p99 %2 lost %3</translation>
+    </message>
+    <message>
+        <source>往返 发 %1 回 %2 丢失 %3</source>
+        <translation>RTT sent %1 back %2 lost %3</translation>
+    </message>
+    <message>
+        <source>, 最小 %1 p50 %2 p99 %3 最大 %4</source>
+        <translation>, min %1 p50 %2 p99 %3 max %4</translation>
+    </message>
+    <message>
+        <source>停止往返测量</source>
+        <translation>Stop round trips</translation>
+    </message>
+    <message>
+        <source>往返测量…</source>
+        <translation>Round trips…</translation>
     </message>
 </context>
 <context>

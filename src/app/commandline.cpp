@@ -133,7 +133,7 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("MS")},
         {name::payload, QStringLiteral("with --load: numbered probes, --data's bytes, or random"),
          QStringLiteral("probe|data|random")},
-        {name::rtt, QStringLiteral("without a window: a load of probes, their echoes timed")},
+        {name::rtt, QStringLiteral("a load of probes whose echoes are timed (往返测量)")},
         {name::ipv6, QStringLiteral("one dual-stack endpoint: IPv6 and IPv4 peers alike")},
         {name::bind, QStringLiteral("bind the numeric ADDRESS only (本地IP, 绑定本地IP)"),
          QStringLiteral("ADDRESS")},
@@ -146,7 +146,7 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("on|off")},
         {name::measure, QStringLiteral("measure the streams of probes received (测量)")},
         {name::reportEvery,
-         QStringLiteral("with --measure: report every MS ms (10 to 3600000; 1000)"),
+         QStringLiteral("--measure, --rtt: report every MS ms (10-3600000; 1000)"),
          QStringLiteral("MS")},
         {name::report, QStringLiteral("without a window: the measurement as text or JSON lines"),
          QStringLiteral("text|json")},
@@ -472,8 +472,8 @@ std::optional<CommandLine> readMeasure(const QCommandLineParser &parser, StartOp
     options.quiet = parser.isSet(name::quiet);
     if (parser.isSet(name::report) && !options.measure && !parser.isSet(name::rtt))
         return optionFailure(name::report, QStringLiteral("needs --measure or --rtt"));
-    if (parser.isSet(name::reportEvery) && !options.measure)
-        return optionFailure(name::reportEvery, QStringLiteral("needs --measure"));
+    if (parser.isSet(name::reportEvery) && !options.measure && !parser.isSet(name::rtt))
+        return optionFailure(name::reportEvery, QStringLiteral("needs --measure or --rtt"));
     if (parser.isSet(name::report)) {
         const QString value = parser.value(name::report);
         if (value != QStringLiteral("text") && value != QStringLiteral("json"))
@@ -624,8 +624,6 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
             return optionFailure(name::report, QStringLiteral("needs --no-window"));
         if (options.quiet)
             return optionFailure(name::quiet, QStringLiteral("needs --no-window"));
-        if (options.rtt)
-            return optionFailure(name::rtt, QStringLiteral("needs --no-window"));
         return std::nullopt;
     }
     const bool hasData = options.sendText || !options.dataFile.isEmpty();

@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -63,9 +62,10 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const std::optional<QB
             finish(0);
     });
     connect(&m_features.pacedLoad, &PacedLoad::finished, this, &WindowlessRun::loadFinished);
-    m_lastEchoes.setSingleShot(true);
-    connect(&m_lastEchoes, &QTimer::timeout, this, [this] {
-        reportRoundTrips();
+    connect(&m_features.roundTrips, &RoundTrips::intervalEnded, this,
+            &WindowlessRun::reportRoundTripInterval);
+    connect(&m_features.roundTrips, &RoundTrips::finished, this, [this](const auto &whole) {
+        reportRoundTrips(whole);
         if (sendsOnly())
             finish(0);
     });
@@ -105,8 +105,6 @@ void WindowlessRun::start()
         return;
     // A load's data is its payload, not a send of its own.
     if (m_options.load) {
-        if (m_options.rtt)
-            startRoundTrips();
         startSends(m_options, m_features);
         return;
     }
@@ -206,9 +204,8 @@ void WindowlessRun::loadFinished(const net::LoadProgress &progress, bool shortOf
                                      .arg(qRound64(progress.achievedPerSecond()))
                                      .arg(m_options.loadPlan.perSecond)
                                      .toUtf8());
-    if (m_options.rtt)
-        awaitLastEchoes();
-    else if (sendsOnly())
+    // --rtt awaits the last echoes first.
+    if (!m_options.rtt && sendsOnly())
         finish(0);
 }
 
@@ -282,42 +279,26 @@ void WindowlessRun::reportSummaries()
     writeReport(lines);
 }
 
-// The stream id is chosen, and its echoes matched, before the first probe
-// goes out: an echo may come back before the load's start has returned.
-void WindowlessRun::startRoundTrips()
+void WindowlessRun::reportRoundTripInterval(const RoundTripInterval &interval)
 {
-    std::random_device seed;
-    const std::uint32_t stream = seed();
-    m_options.loadPlan.stream = stream;
-    m_features.endpoint.startRoundTrips(stream);
-    m_roundTripsStartUs = epochMicroseconds();
+    const std::uint32_t stream = m_features.roundTrips.stream();
+    writeReport((m_options.report == StartOptions::ReportForm::Json
+                     ? rttIntervalJsonLine(stream, interval.report.interval, interval.startUs,
+                                           interval.endUs)
+                     : rttIntervalTextLine(stream, interval.report.interval, interval.startUs,
+                                           interval.endUs))
+                + u'\n');
 }
 
-// One second after the last probe, or twice the longest round trip seen.
-void WindowlessRun::awaitLastEchoes()
+void WindowlessRun::reportRoundTrips(const RoundTripInterval &whole)
 {
-    constexpr qint64 leastMs = 1000;
-    const std::optional<net::RttReport> sofar = m_features.endpoint.takeRoundTrips();
-    const qint64 longestMs = sofar ? qint64(sofar->total.roundTrips.max() / 1'000'000) : 0;
-    m_lastEchoes.start(int(std::min<qint64>(std::max(leastMs, 2 * longestMs), 3'600'000)));
-}
-
-void WindowlessRun::reportRoundTrips()
-{
-    if (!m_options.rtt || m_roundTripsReported)
-        return;
-    m_roundTripsReported = true;
-    const std::optional<net::RttReport> report = m_features.endpoint.takeRoundTrips();
-    if (!report)
-        return;
-    m_features.endpoint.stopRoundTrips();
-    const std::uint32_t stream = *m_options.loadPlan.stream;
-    const std::uint64_t sent = m_features.pacedLoad.progress().sent;
-    writeReport(m_options.report == StartOptions::ReportForm::Json
-                    ? rttSummaryJsonLine(stream, report->total, sent, m_roundTripsStartUs,
-                                         epochMicroseconds())
-                        + u'\n'
-                    : rttSummaryText(stream, report->total, sent));
+    const std::uint32_t stream = m_features.roundTrips.stream();
+    const std::uint64_t sent = m_features.roundTrips.sent();
+    writeReport(
+        m_options.report == StartOptions::ReportForm::Json
+            ? rttSummaryJsonLine(stream, whole.report.total, sent, whole.startUs, whole.endUs)
+                + u'\n'
+            : rttSummaryText(stream, whole.report.total, sent));
 }
 
 // Reports are written until the end, even once the run is ending: only a
@@ -351,9 +332,7 @@ void WindowlessRun::finish(int status)
 void WindowlessRun::close()
 {
     m_wait.stop();
-    m_lastEchoes.stop();
     m_features.close();
-    reportRoundTrips();
     m_features.endpoint.setActive(false);
     if (m_features.measure.on()) {
         m_features.measure.setOn(false);

@@ -54,9 +54,8 @@ private:
     bool printsDatagrams() const;
     void reportInterval(const MeasureInterval &interval);
     void reportSummaries();
-    void startRoundTrips();
-    void awaitLastEchoes();
-    void reportRoundTrips();
+    void reportRoundTripInterval(const RoundTripInterval &interval);
+    void reportRoundTrips(const RoundTripInterval &whole);
     void writeReport(const QString &lines);
     void finish(int status);
     void close();
@@ -70,10 +69,6 @@ private:
     bool m_reportFailed = false;
     qint64 m_arrived = 0;
     QTimer m_wait;
-    // --rtt: from the load's end, the wait for the last echoes.
-    QTimer m_lastEchoes;
-    qint64 m_roundTripsStartUs = 0;
-    bool m_roundTripsReported = false;
 
     StandardStream m_output{STDOUT_FILENO};
     RunFailures m_failures;

@@ -21,9 +21,10 @@ FeatureSet::FeatureSet(const Mode &mode)
     , boundEndpoint(endpoint, statistics)
     , networkOptions(endpoint, mode.localAddressText)
     , measure(endpoint)
+    , roundTrips(endpoint, pacedLoad)
     , m_all({&statistics, &displayPause, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay,
              &encodingChoice, &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile,
-             &pacedLoad, &autoReply, &networkOptions, &measure})
+             &pacedLoad, &roundTrips, &autoReply, &networkOptions, &measure})
 {
     statistics.addNotesOf(m_all);
 }

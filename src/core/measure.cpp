@@ -30,7 +30,7 @@ void Measure::setOn(bool on)
     }
     m_endpoint.setMeasuring(true);
     m_startedUs = epochMicroseconds();
-    m_latest = {m_startedUs, m_startedUs, {}, {}};
+    m_latest = {m_startedUs, m_startedUs, {}};
     m_timer.start();
 }
 
@@ -39,7 +39,6 @@ void Measure::endInterval()
     m_latest.startUs = m_latest.endUs;
     m_latest.endUs = epochMicroseconds();
     m_latest.streams = m_endpoint.takeMeasureInterval();
-    m_latest.roundTrips = m_endpoint.takeRoundTrips();
     emit intervalEnded(m_latest);
 }
 

@@ -5,13 +5,11 @@
 
 #include "core/feature.h"
 
-#include "net/rttmeter.h"
 #include "net/streammeter.h"
 
 #include <QObject>
 #include <QTimer>
 
-#include <optional>
 #include <vector>
 
 class UdpEndpoint;
@@ -23,8 +21,6 @@ struct MeasureInterval
     qint64 startUs = 0;
     qint64 endUs = 0;
     std::vector<net::StreamReport> streams;
-    // The echoes of this run's probes, while their round trips are timed.
-    std::optional<net::RttReport> roundTrips;
 };
 
 // 测量: measures the streams of probes the endpoint receives (the counting

@@ -93,36 +93,46 @@ QString PacedLoad::progressNote() const
     return {};
 }
 
+QList<MenuEntry::NumberField> PacedLoad::planFields(const net::LoadPlan &plan)
+{
+    return {
+        {tr("每秒包数 (0 为不限速)"), tr("每秒包数"), QString::number(plan.perSecond)},
+        {tr("最小字节 (1-65507)"), tr("最小字节"), QString::number(plan.smallest)},
+        {tr("最大字节 (1-65507)"), tr("最大字节"), QString::number(plan.largest)},
+        {tr("包数 (0 为不限)"), tr("包数"), QString::number(plan.count)},
+        {tr("时长 (毫秒, 0 为不限)"), tr("时长"), QString::number(plan.duration.count())},
+    };
+}
+
+net::LoadPlan PacedLoad::planWith(net::LoadPlan plan, const QList<qint64> &numbers)
+{
+    for (const qint64 number : numbers)
+        if (number < 0)
+            throw std::invalid_argument("a negative number");
+    plan.perSecond = std::uint64_t(numbers.at(0));
+    plan.smallest = std::size_t(numbers.at(1));
+    plan.largest = std::size_t(numbers.at(2));
+    plan.count = std::uint64_t(numbers.at(3));
+    plan.duration = std::chrono::milliseconds(numbers.at(4));
+    checkPlan(plan);
+    return plan;
+}
+
 QList<MenuEntry> PacedLoad::menuEntries(MenuHost host)
 {
     if (host != MenuHost::SendBox)
         return {};
     if (m_running)
         return {MenuEntry::action(tr("停止负载"), [this] { stop(); })};
-    const QList<MenuEntry::NumberField> fields = {
-        {tr("每秒包数 (0 为不限速)"), tr("每秒包数"), QString::number(m_plan.perSecond)},
-        {tr("最小字节 (1-65507)"), tr("最小字节"), QString::number(m_plan.smallest)},
-        {tr("最大字节 (1-65507)"), tr("最大字节"), QString::number(m_plan.largest)},
-        {tr("包数 (0 为不限)"), tr("包数"), QString::number(m_plan.count)},
-        {tr("时长 (毫秒, 0 为不限)"), tr("时长"), QString::number(m_plan.duration.count())},
-    };
     const auto form = [this](const QString &text, net::LoadPayload payload) {
         return MenuEntry::toggle(text, m_plan.payload == payload, [this, payload](bool on) {
             if (on)
                 m_plan.payload = payload;
         });
     };
-    return {MenuEntry::askNumbers(tr("负载发送…"), fields,
+    return {MenuEntry::askNumbers(tr("负载发送…"), planFields(m_plan),
                                   [this](const QList<qint64> &numbers) {
-                                      for (const qint64 number : numbers)
-                                          if (number < 0)
-                                              throw std::invalid_argument("a negative number");
-                                      net::LoadPlan plan = m_plan;
-                                      plan.perSecond = std::uint64_t(numbers.at(0));
-                                      plan.smallest = std::size_t(numbers.at(1));
-                                      plan.largest = std::size_t(numbers.at(2));
-                                      plan.count = std::uint64_t(numbers.at(3));
-                                      plan.duration = std::chrono::milliseconds(numbers.at(4));
+                                      const net::LoadPlan plan = planWith(m_plan, numbers);
                                       setPlan(plan);
                                       start(plan);
                                   }),

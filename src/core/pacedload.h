@@ -48,6 +48,11 @@ public:
     static bool shortOfRate(const net::LoadProgress &progress, std::uint64_t perSecond);
     // The running or last load.
     net::LoadProgress progress() const;
+    // What a dialog asks of a plan: its rate, smallest and largest size,
+    // count and duration, first as in plan; and plan with the numbers given.
+    // planWith throws std::invalid_argument for a plan out of range.
+    static QList<MenuEntry::NumberField> planFields(const net::LoadPlan &plan);
+    static net::LoadPlan planWith(net::LoadPlan plan, const QList<qint64> &numbers);
 
     // "负载 N 个 R/秒" while running; "负载未达 ASKED/秒: R/秒" after a load
     // that fell short, until the next.

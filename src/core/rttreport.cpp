@@ -31,6 +31,31 @@ QString joined(const net::RttHistogram &roundTrips, double nsPerUnit, const QStr
     return parts.join(separator);
 }
 
+// line, a JSON object, with "rtt_us":{"min","p50","p90","p99","max"} appended.
+QString withRttKeys(QString line, const net::RttHistogram &roundTrips)
+{
+    line.chop(1);
+    const auto figures = figuresOf(roundTrips);
+    const bool none = roundTrips.count() == 0;
+    QStringList keys;
+    const std::array<const char *, 5> names{"min", "p50", "p90", "p99", "max"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        keys << QStringLiteral("\"%1\":%2")
+                    .arg(QLatin1StringView(names[i]),
+                         none ? QStringLiteral("null")
+                              : QString::number(double(figures[i]) / 1000, 'f', 3));
+    return line + QStringLiteral(",\"rtt_us\":{") + keys.join(u',') + QStringLiteral("}}");
+}
+
+// The echoes of an interval as a stream measuring reports them.
+net::StreamReport echoesOf(std::uint32_t stream, const net::RttFigures &interval)
+{
+    net::StreamReport echoes;
+    echoes.stream = stream;
+    echoes.interval = interval.echoes;
+    return echoes;
+}
+
 } // namespace
 
 QString rttFiguresText(const net::RttHistogram &roundTrips)
@@ -67,16 +92,19 @@ QString rttSummaryJsonLine(std::uint32_t stream, const net::RttFigures &total, s
     echoes.total = total.echoes;
     // Every probe sent was expected back: sequences 0 to sent − 1.
     echoes.highest = sent > 0 ? sent - 1 : 0;
-    QString line = summaryJsonLine(echoes, startUs, endUs);
-    line.chop(1);
-    const auto figures = figuresOf(total.roundTrips);
-    const bool none = total.roundTrips.count() == 0;
-    QStringList keys;
-    const std::array<const char *, 5> names{"min", "p50", "p90", "p99", "max"};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        keys << QStringLiteral("\"%1\":%2")
-                    .arg(QLatin1StringView(names[i]),
-                         none ? QStringLiteral("null")
-                              : QString::number(double(figures[i]) / 1000, 'f', 3));
-    return line + QStringLiteral(",\"rtt_us\":{") + keys.join(u',') + QStringLiteral("}}");
+    return withRttKeys(summaryJsonLine(echoes, startUs, endUs), total.roundTrips);
+}
+
+QString rttIntervalJsonLine(std::uint32_t stream, const net::RttFigures &interval, qint64 startUs,
+                            qint64 endUs)
+{
+    return withRttKeys(intervalJsonLine(echoesOf(stream, interval), startUs, endUs),
+                       interval.roundTrips);
+}
+
+QString rttIntervalTextLine(std::uint32_t stream, const net::RttFigures &interval, qint64 startUs,
+                            qint64 endUs)
+{
+    return intervalTextLine(echoesOf(stream, interval), startUs, endUs) + u' '
+        + rttFiguresText(interval.roundTrips);
 }

@@ -10,7 +10,13 @@
 
 // What a series of samples measures: the chart draws the series of one
 // quantity against one axis.
-enum class SampleQuantity { DatagramsPerSecond, BytesPerSecond, LostPerInterval, Microseconds };
+enum class SampleQuantity {
+    DatagramsPerSecond,
+    BytesPerSecond,
+    LostPerInterval,
+    Microseconds,
+    Milliseconds
+};
 
 // One series a sample source gives: what it measures, and its name, which
 // QT_TRANSLATE_NOOP marks in context "Chart" and the chart translates.

@@ -61,15 +61,19 @@ void startFeatures(const StartOptions &options, FeatureSet &features,
         });
     if (options.replyRules)
         features.failures.run([&] { features.autoReply.start(*options.replyRules); });
-    if (options.reportEveryMs)
+    if (options.reportEveryMs) {
         features.measure.setReportEvery(*options.reportEveryMs);
+        features.roundTrips.setReportEvery(*options.reportEveryMs);
+    }
     if (options.measure)
         features.measure.setOn(true);
 }
 
 void startSends(const StartOptions &options, FeatureSet &features)
 {
-    if (options.load)
+    if (options.rtt)
+        features.failures.run([&] { features.roundTrips.start(options.loadPlan); });
+    else if (options.load)
         features.failures.run([&] {
             features.pacedLoad.setPlan(options.loadPlan);
             features.pacedLoad.start(options.loadPlan);

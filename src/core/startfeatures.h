@@ -24,6 +24,6 @@ class FeatureSet;
 void startFeatures(const StartOptions &options, FeatureSet &features,
                    std::unique_ptr<net::CaptureFile> captureFile = nullptr);
 
-// Once the endpoint is open, or would be: a load, a repeated send and a
-// file's send.
+// Once the endpoint is open, or would be: a load (of probes whose round
+// trips are timed, with --rtt), a repeated send and a file's send.
 void startSends(const StartOptions &options, FeatureSet &features);

@@ -6,6 +6,7 @@
 #include "core/counterrates.h"
 #include "core/featureset.h"
 #include "core/measuresamples.h"
+#include "core/roundtripsamples.h"
 #include "ui/chartwindow.h"
 
 namespace {
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<SampleSource>> chartSources(FeatureSet &features)
     sources.push_back(
         std::make_unique<CounterRates>([&features] { return features.endpoint.counters(); }));
     sources.push_back(std::make_unique<MeasureSamples>(features.measure));
+    sources.push_back(std::make_unique<RoundTripSamples>(features.roundTrips));
     return sources;
 }
 

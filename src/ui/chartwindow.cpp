@@ -28,6 +28,7 @@ QString quantityTitle(SampleQuantity quantity)
     case SampleQuantity::BytesPerSecond: return ChartWindow::tr("字节/秒");
     case SampleQuantity::LostPerInterval: return ChartWindow::tr("丢失 包/区间");
     case SampleQuantity::Microseconds: return ChartWindow::tr("微秒");
+    case SampleQuantity::Milliseconds: return ChartWindow::tr("毫秒");
     }
     return {};
 }
@@ -63,7 +64,6 @@ ChartWindow::ChartWindow(std::vector<std::unique_ptr<SampleSource>> sources, QWi
     setAttribute(Qt::WA_DeleteOnClose);
     if (parent)
         setFont(parent->font());
-    resize(640, 520);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -74,6 +74,9 @@ ChartWindow::ChartWindow(std::vector<std::unique_ptr<SampleSource>> sources, QWi
         view->setRenderHint(QPainter::Antialiasing);
         layout->addWidget(view, 1);
     }
+    // Each chart needs about this much height for its legend, axes and labels.
+    constexpr int PanelHeight = 170;
+    resize(640, PanelHeight * int(m_panels.size()));
     retranslate();
 
     m_clock.start();
@@ -99,7 +102,9 @@ ChartWindow::Panel &ChartWindow::panelFor(SampleQuantity quantity)
     times->setFormat(QStringLiteral("HH:mm:ss"));
     times->setTickCount(6);
     auto *values = new QValueAxis;
-    values->setLabelFormat(QStringLiteral("%.0f"));
+    // Round trips on loopback take a fraction of a millisecond.
+    values->setLabelFormat(quantity == SampleQuantity::Milliseconds ? QStringLiteral("%g")
+                                                                    : QStringLiteral("%.0f"));
     for (QAbstractAxis *axis :
          {static_cast<QAbstractAxis *>(times), static_cast<QAbstractAxis *>(values)}) {
         axis->setLabelsFont(font());

@@ -200,7 +200,7 @@ void TestCommandLine::badCommandLines_data()
     row("quiet needs no window", {"--quiet"}, "--quiet: needs --no-window");
     row("report needs no window", {"--measure", "--report", "text"}, "--report: needs --no-window");
     row("report needs measure", {"-n", "-l", "0", "--report", "json"}, "--report: needs --measure or --rtt");
-    row("report-every needs measure", {"--report-every", "500"}, "--report-every: needs --measure");
+    row("report-every needs measure", {"--report-every", "500"}, "--report-every: needs --measure or --rtt");
     row("report neither text nor json", {"-n", "-l", "0", "--measure", "--report", "csv"}, R"(--report: not text or json: "csv")");
     row("report-every too short", {"--measure", "--report-every", "9"}, R"(--report-every: not from 10 to 3600000: "9")");
     row("no window, nothing to do", {"-n"}, "--no-window: nothing to do without --listen or --data");
@@ -288,7 +288,6 @@ void TestCommandLine::badCommandLines_data()
     row("load and rtt", {"--load", "--rtt"}, "--rtt: not with --load");
     row("rtt and repeat", {"--rtt", "--repeat", "5"}, "--repeat: not with --rtt");
     row("rtt and send-file", {"-n", "--to", "h:1", "--rtt", "--send-file", "f"}, "--send-file: not with --rtt");
-    row("rtt with a window", {"--rtt"}, "--rtt: needs --no-window");
     row("rtt of data", {"--rtt", "--payload", "data"}, "--payload: not with --rtt");
     row("rtt nowhere", {"-n", "--rtt"}, "--no-window: sending needs --to");
     row("size without load", {"--size", "64"}, "--size: needs --load");

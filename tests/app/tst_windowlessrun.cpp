@@ -958,7 +958,8 @@ void TestWindowlessRun::timesRoundTrips_data()
     QTest::newRow("a plain echo, as text") << false << false;
 }
 
-// Every probe comes back once, in order, in well under a second.
+// Every probe comes back once, in order, in well under a second; each
+// interval tells its echoes and round trips, the summary the whole run.
 void TestWindowlessRun::timesRoundTrips()
 {
     QFETCH(bool, ownEcho);
@@ -974,7 +975,8 @@ void TestWindowlessRun::timesRoundTrips()
     }
     QStringList options{"-n",     "--to",    QStringLiteral("127.0.0.1:%1").arg(port),
                         "--rtt",  "--count", QString::number(count),
-                        "--rate", "200"};
+                        "--rate", "200",     "--report-every",
+                        "100"};
     Run run(json ? options + QStringList{"--report", "json"} : options + QStringList{"--quiet"});
     if (!ownEcho)
         while (const std::optional<Received> got = plainEcho.receive(1500ms))
@@ -988,8 +990,26 @@ void TestWindowlessRun::timesRoundTrips()
     const QString out = run.out();
     QList<double> figures;
     if (json) {
-        QVERIFY2(out.endsWith(QStringLiteral("}}\n")) && out.count(u'\n') == 1, qPrintable(out));
-        const QJsonObject summary = QJsonDocument::fromJson(out.toUtf8()).object();
+        QStringList lines = out.split(u'\n');
+        QCOMPARE(lines.takeLast(), QString());
+        QVERIFY2(lines.size() >= 3, qPrintable(out));
+        int echoes = 0;
+        for (const QString &line : std::as_const(lines)) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            QCOMPARE(object.value("type").toString(),
+                     line == lines.constLast() ? QStringLiteral("summary")
+                                               : QStringLiteral("interval"));
+            echoes += line == lines.constLast() ? 0 : object.value("received").toInt();
+            qsizetype at = 0;
+            for (const QString &key : reportKeys + QStringList{"rtt_us"}) {
+                const qsizetype next = line.indexOf(u'"' + key + QStringLiteral("\":"), at);
+                QVERIFY2(next > at || (at == 0 && next == 1), qPrintable(key + u' ' + line));
+                at = next;
+            }
+            QVERIFY2(line.endsWith(u"}}"), qPrintable(line));
+        }
+        QCOMPARE(echoes, count);
+        const QJsonObject summary = QJsonDocument::fromJson(lines.constLast().toUtf8()).object();
         QCOMPARE(summary.value("type").toString(), QStringLiteral("summary"));
         QCOMPARE(summary.value("received").toInt(), count);
         QCOMPARE(summary.value("lost").toInt(), 0);
@@ -1000,6 +1020,9 @@ void TestWindowlessRun::timesRoundTrips()
         for (const char *key : {"min", "p50", "p90", "p99", "max"})
             figures << rtt.value(QLatin1StringView(key)).toDouble() / 1000;
     } else {
+        QVERIFY2(out.startsWith(QStringLiteral("interval "))
+                     && out.contains(QStringLiteral(" rtt min/p50/p90/p99/max = ")),
+                 qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("\n%1 probes sent, %1 echoes received, 0 lost (0.0%), "
                                              "0 duplicated, 0 reordered\n")
                                   .arg(count)),

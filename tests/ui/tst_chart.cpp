@@ -9,6 +9,7 @@
 
 #include "core/counterrates.h"
 #include "core/measure.h"
+#include "core/roundtrips.h"
 #include "net/probe.h"
 #include "ui/chartentry.h"
 #include "ui/chartwindow.h"
@@ -102,16 +103,16 @@ private slots:
 
     // One chart of datagrams and one of bytes a second, each with a line in
     // and one out, and the system's drops with the datagrams; one of what
-    // 测量 lost and one of its delays and jitter; a second pick raises the
-    // same window.
+    // 测量 lost and one of its delays and jitter; one of the round trips'
+    // percentiles; a second pick raises the same window.
     void opensFromTheLogMenuOnce()
     {
         TestWindow form;
         ChartWindow *chart = openChart(form);
         QVERIFY(chart);
         QVERIFY(chart->isVisible() && chart->isWindow());
-        QCOMPARE(chart->charts().size(), 4);
-        QCOMPARE(chart->lines().size(), 10);
+        QCOMPARE(chart->charts().size(), 5);
+        QCOMPARE(chart->lines().size(), 13);
         for (const QChart *each : chart->charts()) {
             QCOMPARE(each->axes(Qt::Horizontal).size(), 1);
             QCOMPARE(each->axes(Qt::Vertical).size(), 1);
@@ -201,6 +202,46 @@ private slots:
         const int points = lines[5]->count();
         chart->sampleNow();
         QCOMPARE(lines[5]->count(), points);
+    }
+
+    // While round trips run, each interval with echoes is one point of its
+    // p50, p90 and p99 in milliseconds; none before the first interval.
+    void drawsRoundTripPercentiles()
+    {
+        TestWindow form;
+        LoopbackPeer echo;
+        RoundTrips &roundTrips = form.features().roundTrips;
+        ChartWindow *chart = openChart(form);
+        QVERIFY(chart);
+        const QList<QLineSeries *> lines = chart->lines().mid(10);
+        QCOMPARE(lines[0]->name(), u"往返 p50"_s);
+        QCOMPARE(lines[2]->name(), u"往返 p99"_s);
+        QCOMPARE(chart->charts().constLast()->axes(Qt::Vertical).constFirst()->titleText(),
+                 u"毫秒"_s);
+        form.peerAddressEdit->setText(u"127.0.0.1"_s);
+        form.peerPortEdit->setText(QString::number(echo.port()));
+        roundTrips.setReportEvery(3'600'000);
+        net::LoadPlan plan;
+        plan.perSecond = 1000;
+        plan.count = 10;
+        form.features().failures.run([&] { roundTrips.start(plan); });
+        chart->sampleNow();
+        QCOMPARE(lines[0]->count(), 0);
+        for (int i = 0; i < 10; ++i) {
+            const std::optional<Received> got = echo.receive(5000ms);
+            QVERIFY(got);
+            QVERIFY(echo.sendTo(got->port, got->data));
+        }
+        QTRY_COMPARE(form.features().endpoint.counters().received, std::uint64_t(10));
+        roundTrips.endInterval();
+        chart->sampleNow();
+        for (const QLineSeries *line : lines)
+            QCOMPARE(line->count(), 1);
+        QVERIFY(*lastValue(lines[0]) > 0 && *lastValue(lines[2]) < 1000);
+        QVERIFY(*lastValue(lines[0]) <= *lastValue(lines[1]));
+        QVERIFY(*lastValue(lines[1]) <= *lastValue(lines[2]));
+        chart->sampleNow();
+        QCOMPARE(lines[0]->count(), 1);
     }
 
     // Closed, the chart is gone with its clock; the window's closing closes it.

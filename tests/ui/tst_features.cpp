@@ -1043,6 +1043,48 @@ private slots:
         QVERIFY(m_form->receiveLog->blockCount() <= ReceiveLog::KeptLines + 1000);
     }
 
+    // 往返测量… asks as 负载发送… does; while it runs its entry stops it, and
+    // the echoes that never came back are told lost once it has ended.
+    void roundTripsFromTheirDialog()
+    {
+        LoopbackPeer echo;
+        FeatureSet &features = m_form->features();
+        setText(m_form->peerAddressEdit, u"127.0.0.1"_s);
+        setText(m_form->peerPortEdit, QString::number(echo.port()));
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<NumbersDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            for (const auto &[i, text] : {std::pair{0, "200"}, {3, "0"}})
+                dialog->edit(i)->setText(QString::fromLatin1(text));
+            dialog->accept();
+        });
+        std::unique_ptr<QMenu> menu(m_form->makeMenu(MenuHost::SendBox));
+        actionNamed(*menu, u"往返测量…"_s)->trigger();
+        QVERIFY(features.roundTrips.active());
+        // Every other probe comes back.
+        int answered = 0;
+        for (int seen = 0; seen < 40; ++seen) {
+            const std::optional<Received> got = receiveWhileRunning(echo);
+            QVERIFY(got);
+            if (seen % 2 == 0 && echo.sendTo(got->port, got->data))
+                ++answered;
+        }
+        menu.reset(m_form->makeMenu(MenuHost::SendBox));
+        QVERIFY(!actionTexts(*menu).contains(u"往返测量…"_s));
+        actionNamed(*menu, u"停止往返测量"_s)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!features.roundTrips.active(), 5000);
+        const std::uint64_t sent = features.roundTrips.sent();
+        QVERIFY(sent >= 40);
+        QVERIFY2(features.roundTrips.progressNote().startsWith(
+                     QStringLiteral("往返 发 %1 回 %2 丢失 %3, ")
+                         .arg(sent)
+                         .arg(answered)
+                         .arg(sent - answered)),
+                 qPrintable(features.roundTrips.progressNote()));
+        menu.reset(m_form->makeMenu(MenuHost::SendBox));
+        QVERIFY(actionTexts(*menu).contains(u"往返测量…"_s));
+    }
+
     void exitEndsARepeat()
     {
         LoopbackPeer peer;

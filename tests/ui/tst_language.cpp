@@ -8,6 +8,7 @@
 #include "windowtestmain.h"
 #include "boxwatcher.h"
 #include "formfixture.h"
+#include "loopback.h"
 
 #include "core/replyrules.h"
 #include "ui/chartentry.h"
@@ -196,6 +197,32 @@ struct PausedWindow
     TestWindow form;
 };
 
+// A window whose round trips, to an echo answered here, have ended: the
+// strip tells the whole run.
+struct TimedWindow
+{
+    TimedWindow()
+    {
+        testing::LoopbackPeer echo;
+        form.peerAddressEdit->setText(QStringLiteral("127.0.0.1"));
+        form.peerPortEdit->setText(QString::number(echo.port()));
+        RoundTrips &roundTrips = form.features().roundTrips;
+        net::LoadPlan plan;
+        plan.perSecond = 1000;
+        plan.count = 5;
+        form.features().failures.run([&] { roundTrips.start(plan); });
+        for (int i = 0; i < 5; ++i) {
+            const std::optional<testing::Received> got = echo.receive(std::chrono::seconds(5));
+            QVERIFY(got);
+            echo.sendTo(got->port, got->data);
+        }
+        QTRY_COMPARE(form.features().endpoint.counters().received, std::uint64_t(5));
+        roundTrips.finish();
+    }
+
+    TestWindow form;
+};
+
 // The chart's texts: its title, its axes' titles and its lines' names.
 QStringList chartTexts(TestWindow &form)
 {
@@ -341,12 +368,29 @@ void TestLanguage::captionsFit_data()
     const std::pair<Language, const char *> languages[] = {{Language::Chinese, "zh"},
                                                            {Language::English, "en"}};
     for (const auto &[each, code] : languages) {
-        for (const char *control :
-             {"StaticText1", "StaticText2",       "StaticText3", "StaticText4",    "StaticText5",
-              "Label1",      "Button1",           "Button2",     "Button3",        "Button4",
-              "Button5",     "Button6",           "CheckBox1",   "CheckBox2",      "GroupBox1",
-              "GroupBox2",   "GroupBox3",         "strip reset", "strip received", "strip dropped",
-              "strip notes", "strip notes paused"})
+        for (const char *control : {"StaticText1",
+                                    "StaticText2",
+                                    "StaticText3",
+                                    "StaticText4",
+                                    "StaticText5",
+                                    "Label1",
+                                    "Button1",
+                                    "Button2",
+                                    "Button3",
+                                    "Button4",
+                                    "Button5",
+                                    "Button6",
+                                    "CheckBox1",
+                                    "CheckBox2",
+                                    "GroupBox1",
+                                    "GroupBox2",
+                                    "GroupBox3",
+                                    "strip reset",
+                                    "strip received",
+                                    "strip dropped",
+                                    "strip notes",
+                                    "strip notes paused",
+                                    "strip notes round trips"})
             QTest::addRow("%s %s", code, control) << each << QString::fromLatin1(control);
     }
 }
@@ -373,7 +417,14 @@ void TestLanguage::captionsFit()
         paused.emplace();
         stripTexts(paused->form);
     }
+    // The whole of a round trips' run.
+    std::optional<TimedWindow> timed;
+    if (control == QStringLiteral("strip notes round trips")) {
+        timed.emplace();
+        QVERIFY(stripTexts(timed->form).constLast().contains(QStringLiteral(" p99 ")));
+    }
     QWidget *widget = paused        ? paused->form.statisticsStrip->notesLabel()
+        : timed                     ? timed->form.statisticsStrip->notesLabel()
         : stripParts.count(control) ? stripParts.at(control)
                                     : form.findChild<QWidget *>(control);
     QVERIFY(widget);

@@ -9,6 +9,7 @@
 #include "ui/windowstart.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace testing;
@@ -48,6 +49,7 @@ private slots:
     void listenOpensThePortAsStartDoes();
     void listenOnHeldPortShowsFailureBox();
     void repliesAndFileSendStart();
+    void roundTripsStartAndEndOnTheStrip();
     void reachOptionsSetTheFeature();
 
 private:
@@ -185,6 +187,46 @@ void TestWindowStart::repliesAndFileSendStart()
     QVERIFY(asker.sendTo(*options.listenPort, "echo?"));
     QTRY_COMPARE(m_form->features().endpoint.counters().sent, 4u);
     QCOMPARE(asker.receive()->data, std::string("echo?"));
+}
+
+// --rtt with a window: the probes go to --to, their echoes are timed, and
+// the strip tells the latest interval, then the whole run.
+void TestWindowStart::roundTripsStartAndEndOnTheStrip()
+{
+    LoopbackPeer echo;
+    StartOptions options;
+    options.destination = Destination{QStringLiteral("127.0.0.1"), echo.port()};
+    options.load = options.rtt = true;
+    options.loadPlan.perSecond = 100;
+    options.loadPlan.count = 20;
+    options.reportEveryMs = 50;
+    BoxWatcher boxes;
+    applyStartOptions(options, *m_form);
+    RoundTrips &roundTrips = m_form->features().roundTrips;
+    QVERIFY(roundTrips.active());
+    QCOMPARE(roundTrips.reportEvery(), 50);
+    QStringList notes;
+    while (roundTrips.active()) {
+        if (const std::optional<Received> got = echo.receive(0ms))
+            echo.sendTo(got->port, got->data);
+        else
+            QTest::qWait(2);
+        if (!notes.contains(roundTrips.progressNote()))
+            notes << roundTrips.progressNote();
+    }
+    QVERIFY(boxes.seen.isEmpty());
+    QVERIFY2(notes.filter(QRegularExpression(
+                              QStringLiteral("^往返 p50 [0-9.]+ ms p99 [0-9.]+ ms 丢失 0$")))
+                     .size()
+                 > 0,
+             qPrintable(notes.join(u'|')));
+    const QString summary = roundTrips.progressNote();
+    QVERIFY2(QRegularExpression(QStringLiteral("^往返 发 20 回 20 丢失 0, 最小 [0-9.]+ ms p50 "
+                                               "[0-9.]+ ms p99 [0-9.]+ ms 最大 [0-9.]+ ms$"))
+                 .match(summary)
+                 .hasMatch(),
+             qPrintable(summary));
+    QVERIFY(m_form->features().statistics.figures().notes.contains(summary));
 }
 
 TAMSEL_WINDOW_TEST_MAIN(TestWindowStart)
