@@ -16,7 +16,11 @@ public:
 
     QByteArray encode(const QString &text, PayloadForm form) const { return m_rule(text, form); }
     void setRule(Rule rule) { m_rule = std::move(rule); }
+    // The text encoding the rule writes in, for texts a template quotes.
+    TextEncoding encoding() const { return m_encoding(); }
+    void setEncoding(std::function<TextEncoding()> encoding) { m_encoding = std::move(encoding); }
 
 private:
     Rule m_rule = [](const QString &text, PayloadForm form) { return sendPayload(text, form); };
+    std::function<TextEncoding()> m_encoding = [] { return TextEncoding(); };
 };

@@ -398,7 +398,7 @@ void TestCommandLine::repliesAndFiles_data()
     // clang-format off
     QTest::newRow("echo") << QStringList{"--echo"} << "echo";
     QTest::newRow("rules") << QStringList{"--reply-rules", rules} << "rules";
-    QTest::newRow("bad rules") << QStringList{"--reply-rules", "%BAD%"} << R"(tamseludp: --reply-rules: "%BAD%": "version" must be 1)";
+    QTest::newRow("bad rules") << QStringList{"--reply-rules", "%BAD%"} << R"(tamseludp: --reply-rules: "%BAD%": "version" must be 1 or 2)";
     QTest::newRow("reply longer than a datagram") << QStringList{"--reply-rules", "%WIDE%"} << R"(tamseludp: --reply-rules: "%WIDE%": rule 1: data is 196521 bytes in the text encoding, more than a datagram carries (65507))";
     QTest::newRow("reply the encoding cannot carry") << QStringList{"--encoding", "ISO-8859-1", "--reply-rules", "%CHINESE%"} << R"(tamseludp: --reply-rules: "%CHINESE%": rule 1: U+4E2D cannot be sent in ISO-8859-1)";
     QTest::newRow("reply in the encoding") << QStringList{"--encoding", "GB18030", "--reply-rules", "%CHINESE%"} << "rules";
