@@ -18,7 +18,8 @@ QByteArray encodedText(const QString &text, const PayloadEncoder &encoder, qsize
     const std::string where = QStringLiteral("rule %1: ").arg(rule + 1).toStdString();
     QByteArray bytes;
     try {
-        bytes = encoder.encode(text, PayloadForm::Text);
+        // The send box's rule, without its fields.
+        bytes = sendPayload(text, PayloadForm::Text, encoder.encoding());
     } catch (const std::exception &error) {
         throw std::invalid_argument(where + error.what());
     }
