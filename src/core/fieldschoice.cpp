@@ -16,6 +16,12 @@ FieldsChoice::FieldsChoice(PayloadEncoder &encoder)
         [this](const QString &text, PayloadForm form) { return preview(text, form); });
 }
 
+void FieldsChoice::setOn(bool on)
+{
+    m_on = on;
+    m_encoder.fieldsToggled();
+}
+
 QByteArray FieldsChoice::preview(const QString &text, PayloadForm form) const
 {
     SendFields fields = m_fields;

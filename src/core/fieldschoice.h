@@ -23,7 +23,7 @@ public:
     explicit FieldsChoice(PayloadEncoder &encoder);
 
     bool on() const { return m_on; }
-    void setOn(bool on) { m_on = on; }
+    void setOn(bool on);
     // The bytes a send of text would carry now, without counting {seq} on;
     // throws as a send would.
     QByteArray preview(const QString &text, PayloadForm form) const;

@@ -5,6 +5,8 @@
 
 #include "core/payloadtext.h"
 
+#include <QList>
+
 #include <functional>
 
 // How the send box's text becomes a payload. sendPayload unless a feature
@@ -31,10 +33,21 @@ public:
         m_readsFields = std::move(readsFields);
         m_preview = std::move(preview);
     }
+    // Runs whenever 字段 is ticked or cleared.
+    void whenFieldsToggle(std::function<void()> toggled) const
+    {
+        m_fieldsToggled.append(std::move(toggled));
+    }
+    void fieldsToggled() const
+    {
+        for (const std::function<void()> &toggled : m_fieldsToggled)
+            toggled();
+    }
 
 private:
     Rule m_rule = [](const QString &text, PayloadForm form) { return sendPayload(text, form); };
     std::function<TextEncoding()> m_encoding = [] { return TextEncoding(); };
     std::function<bool()> m_readsFields = [] { return false; };
-    Rule m_preview; // none: encode's
+    Rule m_preview;                                       // none: encode's
+    mutable QList<std::function<void()>> m_fieldsToggled; // watching, not the rule
 };
