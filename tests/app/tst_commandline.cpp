@@ -27,6 +27,8 @@ QString described(const StartOptions &options)
         lines << QStringLiteral("data [%1]").arg(*options.sendText);
     if (options.hexSend)
         lines << QStringLiteral("hex-send");
+    if (options.fields)
+        lines << QStringLiteral("fields");
     if (options.hexDisplay)
         lines << QStringLiteral("hex-display");
     if (options.statistics)
@@ -111,6 +113,7 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("data looks like an option") << QStringList{"--data", "--listen"} << with([](auto &o) { o.sendText = "--listen"; });
     QTest::newRow("data unicode lines") << QStringList{"--data", "你好\nab"} << with([](auto &o) { o.sendText = "你好\nab"; });
     QTest::newRow("hex-send") << QStringList{"--hex-send"} << with([](auto &o) { o.hexSend = true; });
+    QTest::newRow("fields") << QStringList{"--fields", "-x", "-d", "{seq:2} {crc32}"} << with([](auto &o) { o.fields = o.hexSend = true; o.sendText = "{seq:2} {crc32}"; });
     QTest::newRow("hex-display") << QStringList{"--hex-display"} << with([](auto &o) { o.hexDisplay = true; });
     QTest::newRow("statistics") << QStringList{"--statistics"} << with([](auto &o) { o.statistics = true; });
     QTest::newRow("timestamps") << QStringList{"--timestamps"} << with([](auto &o) { o.timestamps = true; });
@@ -190,6 +193,9 @@ void TestCommandLine::badCommandLines_data()
     row("unknown encoding", {"--encoding", "klingon"}, R"(--encoding: unknown encoding: "klingon")");
     row("empty encoding", {"--encoding", ""}, R"(--encoding: unknown encoding: "")");
     row("hex data odd", {"-x", "-d", "414"}, R"(--data: not hex pairs: "414")");
+    row("malformed field", {"--fields", "-x", "-d", "01 {seq:3}"}, R"(--data: at character 4: {seq:3}: the width must be 1, 2, 4 or 8)");
+    row("request field in a send", {"--fields", "-d", "a{req}"}, R"(--data: at character 2: {req} exists only in replies)");
+    row("fields of a file", {"-n", "--fields", "--to", "127.0.0.1:9", "--data-file", "x"}, R"(--fields: not with --data-file or --data -)");
     row("hex data split pair", {"-x", "-d", "4 1"}, R"(--data: not hex pairs: "4 1")");
     row("hex data letters", {"-x", "-d", "zz"}, R"(--data: not hex pairs: "zz")");
     row("hex data line break", {"-x", "-d", "41\n42"}, R"(--data: not hex pairs: "41\n42")");
@@ -360,18 +366,31 @@ void TestCommandLine::helpListsEveryOptionWithinEightyColumns()
 {
     const QString help = helpText();
     QVERIFY(help.startsWith(QStringLiteral("Usage: tamseludp [OPTION]...\n")));
-    for (const char *option : {"-l, --listen PORT",  "--to HOST:PORT",
-                               "-d, --data TEXT",    "-x, --hex-send",
-                               "--hex-display",      "--statistics",
-                               "--timestamps",       "-i, --interval, --repeat MS",
-                               "-c, --count N",      "--capture FILE",
-                               "-n, --no-window",    "-w, --wait MS",
-                               "--expect N",         "--data-file FILE",
-                               "--show-sender",      "--show-sent",
-                               "--hex-dump",         "--echo",
-                               "--reply-rules FILE", "--send-file FILE",
-                               "--chunk N",          "--rate R",
-                               "--language en|zh",   "-h, --help",
+    for (const char *option : {"-l, --listen PORT",
+                               "--to HOST:PORT",
+                               "-d, --data TEXT",
+                               "-x, --hex-send",
+                               "--fields",
+                               "--hex-display",
+                               "--statistics",
+                               "--timestamps",
+                               "-i, --interval, --repeat MS",
+                               "-c, --count N",
+                               "--capture FILE",
+                               "-n, --no-window",
+                               "-w, --wait MS",
+                               "--expect N",
+                               "--data-file FILE",
+                               "--show-sender",
+                               "--show-sent",
+                               "--hex-dump",
+                               "--echo",
+                               "--reply-rules FILE",
+                               "--send-file FILE",
+                               "--chunk N",
+                               "--rate R",
+                               "--language en|zh",
+                               "-h, --help",
                                "--version"})
         QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' ')
                      || help.contains(QStringLiteral("\n  ") + option + u'\n'),
