@@ -366,35 +366,23 @@ void TestCommandLine::helpListsEveryOptionWithinEightyColumns()
 {
     const QString help = helpText();
     QVERIFY(help.startsWith(QStringLiteral("Usage: tamseludp [OPTION]...\n")));
-    for (const char *option : {"-l, --listen PORT",
-                               "--to HOST:PORT",
-                               "-d, --data TEXT",
-                               "-x, --hex-send",
-                               "--fields",
-                               "--hex-display",
-                               "--statistics",
-                               "--timestamps",
-                               "-i, --interval, --repeat MS",
-                               "-c, --count N",
-                               "--capture FILE",
-                               "-n, --no-window",
-                               "-w, --wait MS",
-                               "--expect N",
-                               "--data-file FILE",
-                               "--show-sender",
-                               "--show-sent",
-                               "--hex-dump",
-                               "--echo",
-                               "--reply-rules FILE",
-                               "--send-file FILE",
-                               "--chunk N",
-                               "--rate R",
-                               "--language en|zh",
-                               "-h, --help",
+    for (const char *option : {"-l, --listen PORT",  "--to HOST:PORT",
+                               "-d, --data TEXT",    "-x, --hex-send",
+                               "--hex-display",      "--statistics",
+                               "--timestamps",       "-i, --interval, --repeat MS",
+                               "-c, --count N",      "--capture FILE",
+                               "-n, --no-window",    "-w, --wait MS",
+                               "--expect N",         "--data-file FILE",
+                               "--show-sender",      "--show-sent",
+                               "--hex-dump",         "--echo",
+                               "--reply-rules FILE", "--send-file FILE",
+                               "--chunk N",          "--rate R",
+                               "--language en|zh",   "-h, --help",
                                "--version"})
         QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' ')
                      || help.contains(QStringLiteral("\n  ") + option + u'\n'),
                  option);
+    QVERIFY(help.contains(QStringLiteral("\n  --fields ")));
     const qsizetype capture = help.indexOf(QStringLiteral("--capture FILE"));
     QVERIFY(help.mid(capture, help.indexOf(u'\n', capture) - capture)
                 .contains(QStringLiteral("sent and received")));
