@@ -649,14 +649,15 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
     return std::nullopt;
 }
 
-// --data's fields are read as its sends will read them.
+// Without a window, --data's fields are read as its sends will read them.
 std::optional<CommandLine> fieldsProblem(const StartOptions &options)
 {
     if (!options.fields)
         return std::nullopt;
     if (options.noWindow && !options.dataFile.isEmpty())
         return optionFailure(name::fields, QStringLiteral("not with --data-file or --data -"));
-    if (!options.sendText)
+    // The window shows a malformed field in its box and refuses its sends.
+    if (!options.sendText || !options.noWindow)
         return std::nullopt;
     SendFields fields;
     try {

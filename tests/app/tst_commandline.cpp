@@ -114,6 +114,7 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("data unicode lines") << QStringList{"--data", "你好\nab"} << with([](auto &o) { o.sendText = "你好\nab"; });
     QTest::newRow("hex-send") << QStringList{"--hex-send"} << with([](auto &o) { o.hexSend = true; });
     QTest::newRow("fields") << QStringList{"--fields", "-x", "-d", "{seq:2} {crc32}"} << with([](auto &o) { o.fields = o.hexSend = true; o.sendText = "{seq:2} {crc32}"; });
+    QTest::newRow("fields malformed in the window") << QStringList{"--fields", "-d", "{seq:3}"} << with([](auto &o) { o.fields = true; o.sendText = "{seq:3}"; });
     QTest::newRow("hex-display") << QStringList{"--hex-display"} << with([](auto &o) { o.hexDisplay = true; });
     QTest::newRow("statistics") << QStringList{"--statistics"} << with([](auto &o) { o.statistics = true; });
     QTest::newRow("timestamps") << QStringList{"--timestamps"} << with([](auto &o) { o.timestamps = true; });
@@ -193,8 +194,8 @@ void TestCommandLine::badCommandLines_data()
     row("unknown encoding", {"--encoding", "klingon"}, R"(--encoding: unknown encoding: "klingon")");
     row("empty encoding", {"--encoding", ""}, R"(--encoding: unknown encoding: "")");
     row("hex data odd", {"-x", "-d", "414"}, R"(--data: not hex pairs: "414")");
-    row("malformed field", {"--fields", "-x", "-d", "01 {seq:3}"}, R"(--data: at character 4: {seq:3}: the width must be 1, 2, 4 or 8)");
-    row("request field in a send", {"--fields", "-d", "a{req}"}, R"(--data: at character 2: {req} exists only in replies)");
+    row("malformed field", {"-n", "--to", "127.0.0.1:9", "--fields", "-x", "-d", "01 {seq:3}"}, R"(--data: at character 4: {seq:3}: the width must be 1, 2, 4 or 8)");
+    row("request field in a send", {"-n", "--to", "127.0.0.1:9", "--fields", "-d", "a{req}"}, R"(--data: at character 2: {req} exists only in replies)");
     row("fields of a file", {"-n", "--fields", "--to", "127.0.0.1:9", "--data-file", "x"}, R"(--fields: not with --data-file or --data -)");
     row("hex data split pair", {"-x", "-d", "4 1"}, R"(--data: not hex pairs: "4 1")");
     row("hex data letters", {"-x", "-d", "zz"}, R"(--data: not hex pairs: "zz")");
