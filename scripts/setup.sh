@@ -29,6 +29,7 @@ BUILD_PACKAGES=(
     qt6-tools-dev qt6-l10n-tools  # the English catalogue: lupdate, lrelease
     libpcap-dev
     libicu-dev           # text encodings (文本编码) through ICU's converters
+    libboost-dev         # the checksums of fields: Boost.CRC, header only
     help2man             # the manual page is written from --help
     clang-format-14      # the format test, which the default preset configures
     "${FONT_PACKAGES[@]}"
@@ -37,6 +38,7 @@ TEST_PACKAGES=(
     iproute2 util-linux  # network namespaces for the isolated tests
     appstream desktop-file-utils man-db
     xvfb xauth           # the window's place on a virtual display at three scales
+    dnsutils ntpsec-ntpdig  # real clients (dig, ntpdig) against reply rules
 )
 # The benchmarks time clicks on a real X display: a virtual one and a
 # tool that injects the clicks.

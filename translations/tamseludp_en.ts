@@ -195,6 +195,13 @@
     </message>
 </context>
 <context>
+    <name>FieldsChoice</name>
+    <message>
+        <source>字段</source>
+        <translation>Fields</translation>
+    </message>
+</context>
+<context>
     <name>HexDumpDisplay</name>
     <message>
         <source>16进制转储显示</source>

@@ -6,6 +6,8 @@
 #include "app/quitonsignal.h"
 #include "app/version.h"
 #include "core/hexcodec.h"
+#include "core/sendfields.h"
+#include "core/templateerror.h"
 #include "core/quotedtext.h"
 #include "core/readtoend.h"
 #include "core/repeattimer.h"
@@ -35,6 +37,7 @@ const QString listen = QStringLiteral("listen");
 const QString to = QStringLiteral("to");
 const QString data = QStringLiteral("data");
 const QString hexSend = QStringLiteral("hex-send");
+const QString fields = QStringLiteral("fields");
 const QString hexDisplay = QStringLiteral("hex-display");
 const QString statistics = QStringLiteral("statistics");
 const QString timestamps = QStringLiteral("timestamps");
@@ -94,6 +97,7 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("FILE")},
         {{QStringLiteral("x"), name::hexSend},
          QStringLiteral("tick 16进制发送: the send box holds hex pairs")},
+        {name::fields, QStringLiteral("tick 字段: the send box and --data carry {fields}")},
         {name::hexDisplay, QStringLiteral("tick 16进制显示: log received payloads as hex")},
         {name::statistics, QStringLiteral("show the counters; print them at exit")},
         {name::timestamps, QStringLiteral("begin each received line with its arrival time")},
@@ -643,6 +647,28 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
     return std::nullopt;
 }
 
+// Without a window, --data's fields are read as its sends will read them.
+std::optional<CommandLine> fieldsProblem(const StartOptions &options)
+{
+    if (!options.fields)
+        return std::nullopt;
+    if (options.noWindow && !options.dataFile.isEmpty())
+        return optionFailure(name::fields, QStringLiteral("not with --data-file or --data -"));
+    // The window shows a malformed field in its box and refuses its sends.
+    if (!options.sendText || !options.noWindow)
+        return std::nullopt;
+    SendFields fields;
+    try {
+        expandSendText(*options.sendText, options.hexSend ? PayloadForm::Hex : PayloadForm::Text,
+                       TextEncoding::named(options.encoding).value_or(TextEncoding()), &fields);
+    } catch (const TemplateError &error) {
+        return optionFailure(name::data, QString::fromUtf8(error.what()));
+    } catch (const std::exception &) {
+        // What the encoding cannot carry is told as without fields.
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -676,7 +702,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     options.hexDisplay = options.hexDisplay || options.hexDump;
     if (std::optional<CommandLine> failed = readValues(parser, options))
         return *failed;
-    if (options.hexSend && options.sendText
+    options.fields = parser.isSet(name::fields);
+    if (std::optional<CommandLine> failed = fieldsProblem(options))
+        return *failed;
+    if (options.hexSend && options.sendText && !options.fields
         && !wholeHexPairs(*options.sendText, HexSeparators::Spaces))
         return optionFailure(name::data,
                              QStringLiteral("not hex pairs: ") + quoted(*options.sendText));

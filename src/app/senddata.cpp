@@ -8,6 +8,7 @@
 #include "core/payloadtext.h"
 #include "core/quotedtext.h"
 #include "core/readtoend.h"
+#include "core/sendfields.h"
 #include "core/unencodabletext.h"
 
 #include <cstring>
@@ -50,8 +51,13 @@ SendData sendData(const StartOptions &options, int stopFd)
             ? TextEncoding()
             : TextEncoding::named(options.encoding).value();
         QByteArray payload;
+        // With fields, the first send's bytes; each send fills them again.
+        SendFields fields;
         try {
-            payload = sendPayload(*options.sendText, form, encoding);
+            payload = expandSendText(*options.sendText, form, encoding,
+                                     options.fields ? &fields : nullptr);
+        } catch (const std::invalid_argument &refused) {
+            return {{}, QStringLiteral("tamseludp: --data: ") + QString::fromUtf8(refused.what())};
         } catch (const UnencodableText &refused) {
             return {{}, QStringLiteral("tamseludp: --data: ") + QString::fromUtf8(refused.what())};
         }

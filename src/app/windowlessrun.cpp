@@ -169,9 +169,14 @@ PayloadForm WindowlessRun::displayForm() const
 void WindowlessRun::send()
 {
     const Destination to = destination();
+    // Fields are filled again for each send.
+    const QByteArray payload = m_options.fields && m_options.sendText
+        ? m_features.payloadEncoder.encode(*m_options.sendText,
+                                           m_options.hexSend ? PayloadForm::Hex : PayloadForm::Text)
+        : *m_payload;
     try {
         m_features.endpoint.send(
-            to, std::string_view(m_payload->constData(), std::size_t(m_payload->size())));
+            to, std::string_view(payload.constData(), std::size_t(payload.size())));
     } catch (const std::exception &error) {
         // A look-up given up because the run ends is no failure of the send.
         const auto *socketError = dynamic_cast<const net::SocketError *>(&error);

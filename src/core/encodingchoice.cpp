@@ -16,6 +16,7 @@ EncodingChoice::EncodingChoice(LogLineFormat &format, PayloadEncoder &encoder)
     encoder.setRule([this](const QString &text, PayloadForm form) {
         return sendPayload(text, form, m_encoding);
     });
+    encoder.setEncoding([this] { return m_encoding; });
 }
 
 const QStringList &EncodingChoice::offered()

@@ -4,6 +4,7 @@
 #include "core/failurerule.h"
 
 #include "core/explainedsocketerror.h"
+#include "core/templateerror.h"
 
 #include <QRegularExpression>
 
@@ -17,6 +18,9 @@ bool FailureRule::run(const std::function<void()> &action)
         return true;
     } catch (const ExplainedSocketError &error) {
         reportExplained(QString::fromLocal8Bit(error.what()), error.step());
+    } catch (const TemplateError &error) {
+        // A malformed field is told where it is.
+        reportExplained(QString::fromUtf8(error.what()), {});
     } catch (const std::exception &error) {
         report(QString::fromLocal8Bit(error.what()));
     } catch (...) {

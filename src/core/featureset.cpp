@@ -6,6 +6,7 @@
 FeatureSet::FeatureSet(const Mode &mode)
     : failures(mode.failures)
     , encodingChoice(logFormat, payloadEncoder)
+    , fieldsChoice(payloadEncoder)
     , statistics({[this] { return endpoint.counters(); }, [this] { endpoint.resetCounters(); },
                   mode.shownLines})
     , arrivalTimes(logFormat)
@@ -23,8 +24,8 @@ FeatureSet::FeatureSet(const Mode &mode)
     , measure(endpoint)
     , roundTrips(endpoint, pacedLoad)
     , m_all({&statistics, &displayPause, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay,
-             &encodingChoice, &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile,
-             &pacedLoad, &roundTrips, &autoReply, &networkOptions, &measure})
+             &encodingChoice, &fieldsChoice, &boundEndpoint, &capture, &logSaver, &repeatSend,
+             &sendFile, &pacedLoad, &roundTrips, &autoReply, &networkOptions, &measure})
 {
     statistics.addNotesOf(m_all);
 }

@@ -10,6 +10,7 @@
 #include "core/destination.h"
 #include "core/displaypause.h"
 #include "core/encodingchoice.h"
+#include "core/fieldschoice.h"
 #include "core/hexdumpdisplay.h"
 #include "core/logentry.h"
 #include "core/loglineformat.h"
@@ -80,6 +81,7 @@ public:
     LogLineFormat logFormat;
     PayloadEncoder payloadEncoder;
     EncodingChoice encodingChoice;
+    FieldsChoice fieldsChoice;
     Statistics statistics;
     DisplayPause displayPause;
     ArrivalTimes arrivalTimes;

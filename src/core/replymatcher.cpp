@@ -18,7 +18,8 @@ QByteArray encodedText(const QString &text, const PayloadEncoder &encoder, qsize
     const std::string where = QStringLiteral("rule %1: ").arg(rule + 1).toStdString();
     QByteArray bytes;
     try {
-        bytes = encoder.encode(text, PayloadForm::Text);
+        // The send box's rule, without its fields.
+        bytes = sendPayload(text, PayloadForm::Text, encoder.encoding());
     } catch (const std::exception &error) {
         throw std::invalid_argument(where + error.what());
     }
@@ -30,6 +31,16 @@ QByteArray encodedText(const QString &text, const PayloadEncoder &encoder, qsize
                                           .arg(ReplyRules::LongestText)
                                           .toStdString());
     return bytes;
+}
+
+ByteTemplate replyTemplate(const QString &data, const PayloadEncoder &encoder, qsizetype rule)
+{
+    try {
+        return ByteTemplate::parse(data, TemplateUse::Reply, encoder.encoding());
+    } catch (const TemplateError &error) {
+        throw std::invalid_argument(QStringLiteral("rule %1: data: ").arg(rule + 1).toStdString()
+                                    + error.what());
+    }
 }
 
 } // namespace
@@ -44,6 +55,7 @@ ReplyMatcher::ReplyMatcher(const ReplyRules &rules, const PayloadEncoder &encode
         ready.match = rule.match;
         ready.reply = rule.reply;
         ready.delayMs = rule.delayMs;
+        ready.needLength = rule.needLength;
         switch (rule.match) {
         case ReplyRule::Match::Equals:
         case ReplyRule::Match::Contains:
@@ -62,13 +74,15 @@ ReplyMatcher::ReplyMatcher(const ReplyRules &rules, const PayloadEncoder &encode
             ready.data = encodedText(rule.data, encoder, i, "data");
         else if (rule.reply == ReplyRule::Reply::Hex)
             ready.data = wholeHexPairs(rule.data, HexSeparators::WhiteSpace).value();
+        else if (rule.reply == ReplyRule::Reply::Template)
+            ready.replyTemplate = replyTemplate(rule.data, encoder, i);
         m_rules.append(std::move(ready));
     }
 }
 
-std::optional<ReplyMatcher::Answer> ReplyMatcher::answer(QByteArrayView payload) const
+std::optional<ReplyMatcher::Answer> ReplyMatcher::answer(QByteArrayView payload)
 {
-    for (const Rule &rule : m_rules) {
+    for (Rule &rule : m_rules) {
         if (!matches(rule, payload))
             continue;
         switch (rule.reply) {
@@ -76,13 +90,28 @@ std::optional<ReplyMatcher::Answer> ReplyMatcher::answer(QByteArrayView payload)
         case ReplyRule::Reply::Text:
         case ReplyRule::Reply::Hex: return Answer{rule.data, rule.delayMs};
         case ReplyRule::Reply::None: return std::nullopt;
+        case ReplyRule::Reply::Template: return templateAnswer(rule, payload);
         }
     }
     return std::nullopt;
 }
 
+std::optional<ReplyMatcher::Answer> ReplyMatcher::templateAnswer(Rule &rule, QByteArrayView payload)
+{
+    TemplateContext context;
+    context.request = payload;
+    context.sequence = rule.sequence++;
+    try {
+        return Answer{rule.replyTemplate->expand(context), rule.delayMs};
+    } catch (const TemplateError &) {
+        return std::nullopt;
+    }
+}
+
 bool ReplyMatcher::matches(const Rule &rule, QByteArrayView payload) const
 {
+    if (payload.size() < rule.needLength)
+        return false;
     switch (rule.match) {
     case ReplyRule::Match::Any: return true;
     case ReplyRule::Match::Equals: return payload == rule.pattern;
@@ -102,5 +131,6 @@ void checkReplyRules(const ReplyRules &rules, const TextEncoding &encoding)
     encoder.setRule([&encoding](const QString &text, PayloadForm form) {
         return sendPayload(text, form, encoding);
     });
+    encoder.setEncoding([&encoding] { return encoding; });
     ReplyMatcher(rules, encoder);
 }

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/bytetemplate.h"
 #include "core/replyrules.h"
 
 #include <QByteArrayView>
@@ -36,8 +37,10 @@ public:
     ReplyMatcher(const ReplyRules &rules, const PayloadEncoder &encoder);
 
     // The first matching rule's answer to payload; nothing when no rule
-    // matches or the one that does answers with nothing.
-    std::optional<Answer> answer(QByteArrayView payload) const;
+    // matches or the one that does answers with nothing. A template rule's
+    // answer counts its {seq} on; one that would be longer than a datagram
+    // is nothing.
+    std::optional<Answer> answer(QByteArrayView payload);
 
 private:
     struct Rule
@@ -47,11 +50,15 @@ private:
         QRegularExpression expression;
         ReplyRule::Reply reply = ReplyRule::Reply::Echo;
         QByteArray data;
+        std::optional<ByteTemplate> replyTemplate;
+        std::uint64_t sequence = 0;
         int delayMs = 0;
+        int needLength = 0;
     };
 
     static Rule prepared(const ReplyRule &rule, const PayloadEncoder &encoder);
     bool matches(const Rule &rule, QByteArrayView payload) const;
+    static std::optional<Answer> templateAnswer(Rule &rule, QByteArrayView payload);
 
     QList<Rule> m_rules;
 };

@@ -3,6 +3,7 @@
 
 #include "core/replyrules.h"
 
+#include "core/bytetemplate.h"
 #include "core/hexcodec.h"
 #include "core/quotedtext.h"
 #include "core/readtoend.h"
@@ -23,7 +24,9 @@
 namespace {
 
 const QString FormatName = QStringLiteral("tamseludp-reply-rules");
-constexpr int Version = 1;
+constexpr int FirstVersion = 1;
+// Templates and "need_length".
+constexpr int TemplateVersion = 2;
 // The form's objects and arrays: the whole, the list of rules, each rule.
 constexpr int DeepestNesting = 3;
 
@@ -39,6 +42,7 @@ const std::pair<ReplyRule::Reply, QString> ReplyNames[] = {
     {ReplyRule::Reply::Text, QStringLiteral("text")},
     {ReplyRule::Reply::Hex, QStringLiteral("hex")},
     {ReplyRule::Reply::None, QStringLiteral("none")},
+    {ReplyRule::Reply::Template, QStringLiteral("template")},
 };
 
 [[noreturn]] void refuse(const QString &what)
@@ -173,9 +177,21 @@ void checkData(const ReplyRule &rule, const QString &where)
         if (bytes->size() > ReplyRules::LongestText)
             refuse(where + QStringLiteral(": data too long"));
     }
+    if (rule.reply == ReplyRule::Reply::Template) {
+        try {
+            ByteTemplate::parse(rule.data, TemplateUse::Reply);
+        } catch (const TemplateError &error) {
+            refuse(where + QStringLiteral(": data: ") + QString::fromUtf8(error.what()));
+        }
+    }
 }
 
-ReplyRule ruleFrom(const QJsonValue &value, qsizetype index)
+bool needsTemplateVersion(const ReplyRule &rule)
+{
+    return rule.reply == ReplyRule::Reply::Template || rule.needLength > 0;
+}
+
+ReplyRule ruleFrom(const QJsonValue &value, qsizetype index, int version)
 {
     const QString where = QStringLiteral("rule %1").arg(index + 1);
     if (!value.isObject())
@@ -183,7 +199,8 @@ ReplyRule ruleFrom(const QJsonValue &value, qsizetype index)
     const QJsonObject object = value.toObject();
     refuseUnknownKeys(object,
                       {QStringLiteral("match"), QStringLiteral("pattern"), QStringLiteral("reply"),
-                       QStringLiteral("data"), QStringLiteral("delay_ms")},
+                       QStringLiteral("data"), QStringLiteral("delay_ms"),
+                       QStringLiteral("need_length")},
                       where);
     ReplyRule rule;
     rule.match = named(MatchNames, stringAt(object, QStringLiteral("match"), where),
@@ -192,12 +209,18 @@ ReplyRule ruleFrom(const QJsonValue &value, qsizetype index)
         rule.pattern = stringAt(object, QStringLiteral("pattern"), where);
     rule.reply = named(ReplyNames, stringAt(object, QStringLiteral("reply"), where),
                        where + QStringLiteral(": reply"));
-    const bool takesData =
-        rule.reply == ReplyRule::Reply::Text || rule.reply == ReplyRule::Reply::Hex;
+    const bool takesData = rule.reply == ReplyRule::Reply::Text
+        || rule.reply == ReplyRule::Reply::Hex || rule.reply == ReplyRule::Reply::Template;
     if (takesData || object.contains(QStringLiteral("data")))
         rule.data = stringAt(object, QStringLiteral("data"), where);
     rule.delayMs =
         integerAt(object, QStringLiteral("delay_ms"), 0, 0, ReplyRules::LongestDelayMs, where);
+    rule.needLength =
+        integerAt(object, QStringLiteral("need_length"), 0, 0, ReplyRules::LongestText, where);
+    if (version < TemplateVersion && needsTemplateVersion(rule))
+        refuse(where
+               + QStringLiteral(": templates and \"need_length\" need \"version\": %1")
+                     .arg(TemplateVersion));
     checkPattern(rule, where);
     checkData(rule, where);
     return rule;
@@ -210,8 +233,11 @@ QJsonObject ruleObject(const ReplyRule &rule)
                        {QStringLiteral("delay_ms"), rule.delayMs}};
     if (rule.match != ReplyRule::Match::Any)
         object.insert(QStringLiteral("pattern"), rule.pattern);
-    if (rule.reply == ReplyRule::Reply::Text || rule.reply == ReplyRule::Reply::Hex)
+    if (rule.reply == ReplyRule::Reply::Text || rule.reply == ReplyRule::Reply::Hex
+        || rule.reply == ReplyRule::Reply::Template)
         object.insert(QStringLiteral("data"), rule.data);
+    if (rule.needLength > 0)
+        object.insert(QStringLiteral("need_length"), rule.needLength);
     return object;
 }
 
@@ -252,8 +278,10 @@ ReplyRules replyRulesFromJson(const QByteArray &json)
                       where);
     if (top.value(QStringLiteral("format")) != FormatName)
         refuse(QStringLiteral("\"format\" must be \"%1\"").arg(FormatName));
-    if (top.value(QStringLiteral("version")) != Version)
-        refuse(QStringLiteral("\"version\" must be %1").arg(Version));
+    const QJsonValue version = top.value(QStringLiteral("version"));
+    if (version != FirstVersion && version != TemplateVersion)
+        refuse(
+            QStringLiteral("\"version\" must be %1 or %2").arg(FirstVersion).arg(TemplateVersion));
 
     ReplyRules rules;
     rules.perSenderPerSecond =
@@ -269,18 +297,22 @@ ReplyRules replyRulesFromJson(const QByteArray &json)
     if (array.size() > ReplyRules::MostRules)
         refuse(QStringLiteral("more than %1 rules").arg(ReplyRules::MostRules));
     for (qsizetype i = 0; i < array.size(); ++i)
-        rules.rules.append(ruleFrom(array.at(i), i));
+        rules.rules.append(ruleFrom(array.at(i), i, version.toInt()));
     return rules;
 }
 
 QByteArray replyRulesJson(const ReplyRules &rules)
 {
     QJsonArray list;
-    for (const ReplyRule &rule : rules.rules)
+    int version = FirstVersion;
+    for (const ReplyRule &rule : rules.rules) {
         list.append(ruleObject(rule));
+        if (needsTemplateVersion(rule))
+            version = TemplateVersion;
+    }
     const QJsonObject top{
         {QStringLiteral("format"), FormatName},
-        {QStringLiteral("version"), Version},
+        {QStringLiteral("version"), version},
         {QStringLiteral("per_sender_per_second"), rules.perSenderPerSecond},
         {QStringLiteral("answer_broadcast_multicast"), rules.answerBroadcastMulticast},
         {QStringLiteral("answer_port_zero"), rules.answerPortZero},

@@ -14,13 +14,15 @@
 struct ReplyRule
 {
     enum class Match { Any, Equals, Contains, HexPrefix, Regex };
-    enum class Reply { Echo, Text, Hex, None };
+    enum class Reply { Echo, Text, Hex, None, Template };
 
     Match match = Match::Any;
     QString pattern; // text, hex pairs or a regular expression, after match
     Reply reply = Reply::Echo;
-    QString data; // text or hex pairs, after reply
+    QString data; // text, hex pairs or a template (see ByteTemplate), after reply
     int delayMs = 0;
+    // Shorter datagrams are not matched.
+    int needLength = 0;
 
     friend bool operator==(const ReplyRule &, const ReplyRule &) = default;
 };
@@ -49,13 +51,14 @@ struct ReplyRules
     friend bool operator==(const ReplyRules &, const ReplyRules &) = default;
 };
 
-// The rules a rules file's text holds. Throws std::invalid_argument, naming
-// what is wrong, for anything but the documented form: unknown keys, values
-// of the wrong kind or out of range, hex that is not whole pairs, a regular
+// The rules a rules file's text holds, of version 1 or 2 (templates and
+// "need_length"). Throws std::invalid_argument, naming what is wrong, for
+// anything but the documented form: unknown keys, values of the wrong kind or
+// out of range, hex that is not whole pairs, a malformed template, a regular
 // expression that does not compile or is too long, nesting deeper than the
 // form's.
 ReplyRules replyRulesFromJson(const QByteArray &json);
-// The rules file's text for rules.
+// The rules file's text for rules: version 1 unless a rule needs version 2.
 QByteArray replyRulesJson(const ReplyRules &rules);
 
 // Reads and writes rules files; throws std::runtime_error naming the file and

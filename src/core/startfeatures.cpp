@@ -23,6 +23,8 @@ void showWhatIsAsked(const StartOptions &options, FeatureSet &features)
     // The command line has checked the name.
     if (!options.encoding.isEmpty())
         features.encodingChoice.setEncoding(TextEncoding::named(options.encoding).value());
+    if (options.fields)
+        features.fieldsChoice.setOn(true);
 }
 
 void setReach(const StartOptions &options, NetworkOptions &reach)

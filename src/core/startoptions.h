@@ -23,6 +23,7 @@ struct StartOptions
     std::optional<Destination> destination; // --to
     std::optional<QString> sendText;
     bool hexSend = false;
+    bool fields = false; // --fields: 字段
     bool hexDisplay = false;
     bool statistics = false;
     bool timestamps = false;

@@ -4,6 +4,7 @@
 #include "ui/hexreadstop.h"
 
 #include "core/payloadencoder.h"
+#include "core/templateerror.h"
 #include "core/payloadtext.h"
 #include "ui/sendbox.h"
 #include "core/statistics.h"
@@ -11,6 +12,7 @@
 #include "net/hexdigit.h"
 
 #include <QCheckBox>
+#include <QPointer>
 
 namespace hexread {
 
@@ -82,6 +84,10 @@ HexReadStop::HexReadStop(SendBox *box, QCheckBox *hexSend, const PayloadEncoder 
     connect(box->document(), &QTextDocument::contentsChanged, this, &HexReadStop::schedule);
     connect(hexSend, &QCheckBox::toggled, this, &HexReadStop::schedule);
     connect(&statistics, &Statistics::shownChanged, this, &HexReadStop::schedule);
+    encoder.whenFieldsToggle([alive = QPointer<HexReadStop>(this)] {
+        if (alive)
+            alive->schedule();
+    });
     statistics.addNote([this] { return note(); });
 }
 
@@ -107,6 +113,7 @@ void HexReadStop::update()
     job.next = m_box->document()->begin();
     job.hex = m_hexSend->isChecked();
     job.count = m_statistics.shown();
+    job.fields = m_encoder.readsFields();
     m_job = std::move(job);
     step();
 }
@@ -115,8 +122,8 @@ void HexReadStop::step()
 {
     Job &job = *m_job;
     const QTextDocument &document = *m_box->document();
-    const bool reading = job.hex && job.reading.stop < 0;
-    const bool gathering = job.count && !job.hex;
+    const bool reading = job.hex && !job.fields && job.reading.stop < 0;
+    const bool gathering = (job.count && !job.hex) || job.fields;
     int blocks = 0;
     for (; job.next.isValid() && blocks < BlocksPerTurn && (reading || gathering); ++blocks) {
         if (reading)
@@ -128,7 +135,7 @@ void HexReadStop::step()
         job.text += sendbox::exactText(document, job.gathered, to);
         job.gathered = to;
     }
-    if (job.next.isValid() && (gathering || (job.hex && job.reading.stop < 0)))
+    if (job.next.isValid() && (gathering || reading))
         m_turn.start();
     else
         finish();
@@ -138,9 +145,13 @@ void HexReadStop::finish()
 {
     Job job = std::move(*m_job);
     m_job.reset();
+    m_nextBytes = -1;
+    if (job.fields) {
+        finishFields(job);
+        return;
+    }
     job.reading.end();
     markFrom(job.hex ? job.reading.stop : -1);
-    m_nextBytes = -1;
     if (!job.count)
         return;
     if (job.hex) {
@@ -153,6 +164,22 @@ void HexReadStop::finish()
     } catch (...) {
         // A text the encoding cannot carry: its send fails, so no count.
     }
+}
+
+void HexReadStop::finishFields(const Job &job)
+{
+    int unread = -1;
+    try {
+        const QByteArray bytes =
+            m_encoder.preview(job.text, job.hex ? PayloadForm::Hex : PayloadForm::Text);
+        if (job.count)
+            m_nextBytes = bytes.size();
+    } catch (const TemplateError &malformed) {
+        unread = int(malformed.at());
+    } catch (...) {
+        // A text the encoding cannot carry: its send fails, so no count.
+    }
+    markFrom(unread);
 }
 
 void HexReadStop::markFrom(int position)

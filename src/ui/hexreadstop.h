@@ -51,7 +51,8 @@ QList<QTextEdit::ExtraSelection> combined(QList<QTextEdit::ExtraSelection> selec
 } // namespace hexread
 
 // With 16进制发送 ticked, the text of the send box that hex reading never
-// reaches is greyed and struck through; while the statistics are shown, the
+// reaches is greyed and struck through (with 字段, from the malformed field
+// on, in either form); while the statistics are shown, the
 // strip notes how many bytes the next send carries (text form through the
 // payload encoder's rule). Both are worked out a moment after the last edit,
 // a slice of the text per turn of the event loop, so a huge text never holds
@@ -83,6 +84,7 @@ private:
         QTextBlock next;
         bool hex = false;
         bool count = false;
+        bool fields = false; // 字段: the whole text is read as a send reads it
         hexread::Reading reading;
         QString text; // gathered for the text form's count
         int gathered = 0;
@@ -91,6 +93,7 @@ private:
     void schedule();
     void step();
     void finish();
+    void finishFields(const Job &job);
     void markFrom(int position);
 
     SendBox *m_box;

@@ -27,6 +27,8 @@ QString described(const StartOptions &options)
         lines << QStringLiteral("data [%1]").arg(*options.sendText);
     if (options.hexSend)
         lines << QStringLiteral("hex-send");
+    if (options.fields)
+        lines << QStringLiteral("fields");
     if (options.hexDisplay)
         lines << QStringLiteral("hex-display");
     if (options.statistics)
@@ -111,6 +113,8 @@ void TestCommandLine::startOptions_data()
     QTest::newRow("data looks like an option") << QStringList{"--data", "--listen"} << with([](auto &o) { o.sendText = "--listen"; });
     QTest::newRow("data unicode lines") << QStringList{"--data", "你好\nab"} << with([](auto &o) { o.sendText = "你好\nab"; });
     QTest::newRow("hex-send") << QStringList{"--hex-send"} << with([](auto &o) { o.hexSend = true; });
+    QTest::newRow("fields") << QStringList{"--fields", "-x", "-d", "{seq:2} {crc32}"} << with([](auto &o) { o.fields = o.hexSend = true; o.sendText = "{seq:2} {crc32}"; });
+    QTest::newRow("fields malformed in the window") << QStringList{"--fields", "-d", "{seq:3}"} << with([](auto &o) { o.fields = true; o.sendText = "{seq:3}"; });
     QTest::newRow("hex-display") << QStringList{"--hex-display"} << with([](auto &o) { o.hexDisplay = true; });
     QTest::newRow("statistics") << QStringList{"--statistics"} << with([](auto &o) { o.statistics = true; });
     QTest::newRow("timestamps") << QStringList{"--timestamps"} << with([](auto &o) { o.timestamps = true; });
@@ -190,6 +194,9 @@ void TestCommandLine::badCommandLines_data()
     row("unknown encoding", {"--encoding", "klingon"}, R"(--encoding: unknown encoding: "klingon")");
     row("empty encoding", {"--encoding", ""}, R"(--encoding: unknown encoding: "")");
     row("hex data odd", {"-x", "-d", "414"}, R"(--data: not hex pairs: "414")");
+    row("malformed field", {"-n", "--to", "127.0.0.1:9", "--fields", "-x", "-d", "01 {seq:3}"}, R"(--data: at character 4: {seq:3}: the width must be 1, 2, 4 or 8)");
+    row("request field in a send", {"-n", "--to", "127.0.0.1:9", "--fields", "-d", "a{req}"}, R"(--data: at character 2: {req} exists only in replies)");
+    row("fields of a file", {"-n", "--fields", "--to", "127.0.0.1:9", "--data-file", "x"}, R"(--fields: not with --data-file or --data -)");
     row("hex data split pair", {"-x", "-d", "4 1"}, R"(--data: not hex pairs: "4 1")");
     row("hex data letters", {"-x", "-d", "zz"}, R"(--data: not hex pairs: "zz")");
     row("hex data line break", {"-x", "-d", "41\n42"}, R"(--data: not hex pairs: "41\n42")");
@@ -375,6 +382,7 @@ void TestCommandLine::helpListsEveryOptionWithinEightyColumns()
         QVERIFY2(help.contains(QStringLiteral("\n  ") + option + u' ')
                      || help.contains(QStringLiteral("\n  ") + option + u'\n'),
                  option);
+    QVERIFY(help.contains(QStringLiteral("\n  --fields ")));
     const qsizetype capture = help.indexOf(QStringLiteral("--capture FILE"));
     QVERIFY(help.mid(capture, help.indexOf(u'\n', capture) - capture)
                 .contains(QStringLiteral("sent and received")));
@@ -397,7 +405,7 @@ void TestCommandLine::repliesAndFiles_data()
     // clang-format off
     QTest::newRow("echo") << QStringList{"--echo"} << "echo";
     QTest::newRow("rules") << QStringList{"--reply-rules", rules} << "rules";
-    QTest::newRow("bad rules") << QStringList{"--reply-rules", "%BAD%"} << R"(tamseludp: --reply-rules: "%BAD%": "version" must be 1)";
+    QTest::newRow("bad rules") << QStringList{"--reply-rules", "%BAD%"} << R"(tamseludp: --reply-rules: "%BAD%": "version" must be 1 or 2)";
     QTest::newRow("reply longer than a datagram") << QStringList{"--reply-rules", "%WIDE%"} << R"(tamseludp: --reply-rules: "%WIDE%": rule 1: data is 196521 bytes in the text encoding, more than a datagram carries (65507))";
     QTest::newRow("reply the encoding cannot carry") << QStringList{"--encoding", "ISO-8859-1", "--reply-rules", "%CHINESE%"} << R"(tamseludp: --reply-rules: "%CHINESE%": rule 1: U+4E2D cannot be sent in ISO-8859-1)";
     QTest::newRow("reply in the encoding") << QStringList{"--encoding", "GB18030", "--reply-rules", "%CHINESE%"} << "rules";

@@ -47,6 +47,7 @@ private slots:
     void endsOnSignalWithTheExitLine();
     void fullStandardOutputFails();
     void failedRepeatCounts();
+    void fieldsAreFilledForEachRepeat();
     void exitLineNeverWaits();
     void namesWhatWasTyped_data();
     void namesWhatWasTyped();
@@ -499,6 +500,19 @@ void TestWindowlessRun::failedRepeatCounts()
              qPrintable(err[0]));
     QVERIFY2(err[1].contains(QStringLiteral(" sent=0 sent_bytes=0 send_failures=1 ")),
              qPrintable(err[1]));
+}
+
+void TestWindowlessRun::fieldsAreFilledForEachRepeat()
+{
+    LoopbackPeer peer;
+    Run run({"-n", "--fields", "--to", to(peer), "-d", "n{seq:1}{{", "-i", "10", "-c", "3"});
+    for (const char number : {0, 1, 2}) {
+        const auto got = peer.receive(10000ms);
+        QVERIFY(got);
+        QCOMPARE(got->data, (std::string{'n', number, '{'}));
+    }
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
 }
 
 // Standard error that takes nothing (a full pipe) does not hold the end:

@@ -20,10 +20,15 @@ using namespace testing;
 
 namespace {
 
-QByteArray rulesFile(const QByteArray &rules, const QByteArray &more = {})
+QByteArray rulesFile(const QByteArray &rules, const QByteArray &more = {}, int version = 1)
 {
-    return R"({"format": "tamseludp-reply-rules", "version": 1, )" + more + R"("rules": )" + rules
-        + "}";
+    return R"({"format": "tamseludp-reply-rules", "version": )" + QByteArray::number(version) + ", "
+        + more + R"("rules": )" + rules + "}";
+}
+
+QByteArray templateRules(const QByteArray &rules)
+{
+    return rulesFile(rules, {}, 2);
 }
 
 net::SocketAddress ipv4(const char *dotted, std::uint16_t port)
@@ -115,6 +120,48 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(got->data), reply);
         QCOMPARE(got->port, m_endpoint->boundPort());
         QCOMPARE(m_replies->replies(), 1);
+    }
+
+    // Each datagram in turn, and the replies they got.
+    void templatesAnswerFromTheRequest_data()
+    {
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<QByteArrayList>("datagrams");
+        QTest::addColumn<QByteArrayList>("replies");
+        const QByteArray idAndCount = "[{\"match\": \"any\", \"reply\": \"template\","
+                                      " \"data\": \"{req:0..2} \\\"ok\\\" {seq:1} {len:2}\"}]";
+        const QByteArray perRule =
+            R"([{"match": "equals", "pattern": "a", "reply": "template", "data": "{seq:1}"},)"
+            R"( {"match": "any", "reply": "template", "data": "ff {seq:1}"}])";
+        const QByteArray needLength =
+            R"([{"match": "any", "need_length": 4, "reply": "template", "data": "{req:-2..} {xor8}"},)"
+            R"( {"match": "any", "reply": "text", "data": "short"}])";
+        // The endpoint takes datagrams up to 8192 bytes: 22 copies of 3000 are too many.
+        const QByteArray tooLong = "[{\"match\": \"any\", \"reply\": \"template\", \"data\": \""
+            + QByteArray("{req}").repeated(22) + "\"}]";
+        // clang-format off
+        QTest::newRow("id, counter and length") << idAndCount << QByteArrayList{"\x12\x34?", "\xab\xcd" "ef"} << QByteArrayList{QByteArray("\x12\x34ok\x00\x00\x03", 7), QByteArray("\xab\xcdok\x01\x00\x04", 7)};
+        QTest::newRow("a counter per rule") << perRule << QByteArrayList{"a", "b", "a", "c"} << QByteArrayList{QByteArray(1, 0), QByteArray("\xff\x00", 2), "\x01", "\xff\x01"};
+        QTest::newRow("need_length") << needLength << QByteArrayList{"abc", "abcd"} << QByteArrayList{"short", QByteArray("cd\x07")};
+        QTest::newRow("longer than a datagram goes unanswered") << tooLong << QByteArrayList{QByteArray(3000, 'x'), "y"} << QByteArrayList{QByteArray(22, 'y')};
+        // clang-format on
+    }
+
+    void templatesAnswerFromTheRequest()
+    {
+        QFETCH(QByteArray, rules);
+        QFETCH(QByteArrayList, datagrams);
+        QFETCH(QByteArrayList, replies);
+        m_replies->start(replyRulesFromJson(templateRules(rules)));
+        QByteArrayList got;
+        for (const QByteArray &datagram : datagrams) {
+            QVERIFY(m_peer.sendTo(m_endpoint->boundPort(), datagram.toStdString()));
+            QTRY_COMPARE(m_arrived->count(), 1);
+            m_arrived->clear();
+            while (const std::optional<Received> reply = m_peer.receive(0ms))
+                got.append(QByteArray::fromStdString(reply->data));
+        }
+        QCOMPARE(got, replies);
     }
 
     void eachSenderIsHeldToItsRate()
@@ -217,6 +264,12 @@ private slots:
             {ReplyRule::Match::Contains, QStringLiteral("中文\n"), ReplyRule::Reply::Text,
              QStringLiteral("\"quoted\""), 0},
             {ReplyRule::Match::Any, {}, ReplyRule::Reply::None, {}, 0},
+            {ReplyRule::Match::Any,
+             {},
+             ReplyRule::Reply::Template,
+             QStringLiteral("{req:0..2} \"中\" {crc16-modbus}"),
+             0,
+             12},
         };
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("rules.json"));
@@ -240,7 +293,12 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("{rules") << "not JSON";
         QTest::newRow("a list") << QByteArray("[]") << "not a JSON object";
         QTest::newRow("other format") << QByteArray(R"({"format": "x", "version": 1, "rules": []})") << "\"format\"";
-        QTest::newRow("other version") << QByteArray(R"({"format": "tamseludp-reply-rules", "version": 2, "rules": []})") << "\"version\"";
+        QTest::newRow("other version") << QByteArray(R"({"format": "tamseludp-reply-rules", "version": 3, "rules": []})") << "\"version\" must be 1 or 2";
+        QTest::newRow("template in version 1") << rulesFile(R"([{"match": "any", "reply": "template", "data": "00"}])") << "rule 1: templates and \"need_length\" need \"version\": 2";
+        QTest::newRow("need_length in version 1") << rulesFile(R"([{"match": "any", "reply": "echo", "need_length": 2}])") << "rule 1: templates";
+        QTest::newRow("malformed template") << templateRules(R"([{"match": "any", "reply": "echo"}, {"match": "any", "reply": "template", "data": "00 {foo}"}])") << "rule 2: data: at character 4: unknown field {foo}";
+        QTest::newRow("checksum past itself") << templateRules(R"([{"match": "any", "reply": "template", "data": "00 {crc32:0..2}"}])") << "rule 1: data: at character 4: the checksum's range reaches past the checksum";
+        QTest::newRow("need_length too large") << templateRules(R"([{"match": "any", "reply": "echo", "need_length": 70000}])") << "\"need_length\" must be a whole number from 0 to 65507";
         QTest::newRow("unknown key") << rulesFile(any, R"("answer_everything": true, )") << "unknown key \"answer_everything\"";
         QTest::newRow("unknown rule key") << rulesFile(R"([{"match": "any", "reply": "echo", "to": "x"}])") << "rule 1: unknown key \"to\"";
         QTest::newRow("no rules") << QByteArray(R"({"format": "tamseludp-reply-rules", "version": 1})") << "\"rules\" must be a list";

@@ -127,6 +127,8 @@ private slots:
     void unencodableSendIsRefusedAndMarked();
     void encodingFromEitherMenu();
     void repeatBeatFailsOnUnencodableText();
+    void fieldsAreFilledForEachSend_data();
+    void fieldsAreFilledForEachSend();
     void marksFindTheirCharactersAcrossPieces();
     void destinationForms_data();
     void destinationForms();
@@ -255,6 +257,58 @@ void TestExchange::sendsExactBytesInEachEncoding()
     const auto got = peer.receive();
     QVERIFY(got);
     QCOMPARE(bytes(got->data), expected);
+}
+
+// Two sends of the box, or the first refused with the reason and nothing
+// sent.
+void TestExchange::fieldsAreFilledForEachSend_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asHex");
+    QTest::addColumn<bool>("fields");
+    QTest::addColumn<QByteArrayList>("sent");
+    QTest::addColumn<QString>("reason");
+    // clang-format off
+    QTest::newRow("off: braces as typed") << "{seq:1}" << false << false << QByteArrayList{"{seq:1}", "{seq:1}"} << QString();
+    QTest::newRow("text") << "n{seq:1}\n{{" << false << true << QByteArrayList{QByteArray("n\0\r\n{", 5), QByteArray("n\1\r\n{", 5)} << QString();
+    QTest::newRow("hex") << "01 {seq:2} {sum8}" << true << true << QByteArrayList{QByteArray("\1\0\0\1", 4), QByteArray("\1\0\1\2", 4)} << QString();
+    QTest::newRow("malformed") << "01 {seq:3}" << true << true << QByteArrayList{} << "at character 4: {seq:3}: the width must be 1, 2, 4 or 8";
+    QTest::newRow("request") << "{req}" << false << true << QByteArrayList{} << "at character 1: {req} exists only in replies";
+    // clang-format on
+}
+
+void TestExchange::fieldsAreFilledForEachSend()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, asHex);
+    QFETCH(bool, fields);
+    QFETCH(QByteArrayList, sent);
+    QFETCH(QString, reason);
+    const QList<MenuEntry> entries = m_form->features().fieldsChoice.menuEntries(MenuHost::SendBox);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].text, QStringLiteral("字段"));
+    QVERIFY(!entries[0].checked);
+    entries[0].run(fields);
+    LoopbackPeer peer;
+    BoxWatcher boxes;
+    m_form->sendBox->setPlainText(text);
+    m_form->hexSendBox->setChecked(asHex);
+    QByteArrayList got;
+    for (int send = 0; send < 2; ++send) {
+        sendFromWindow(QStringLiteral("127.0.0.1"), QString::number(peer.port()));
+        if (const auto datagram =
+                peer.receive(std::chrono::milliseconds(sent.isEmpty() ? 0 : 2000)))
+            got << bytes(datagram->data);
+    }
+    QCOMPARE(got, sent);
+    if (reason.isEmpty()) {
+        QVERIFY(boxes.seen.isEmpty());
+        return;
+    }
+    QCOMPARE(boxes.seen.size(), 2);
+    QCOMPARE(boxes.seen[0].text, QStringLiteral("操作失败！"));
+    QCOMPARE(boxes.seen[0].informativeText, reason);
+    QCOMPARE(m_form->features().endpoint.counters().sent, std::uint64_t(0));
 }
 
 // The characters that cannot be carried are marked until the next edit,

@@ -51,6 +51,8 @@ private slots:
     void hexReadingStops();
     void othersMarksStay();
     void textFormCountsItsBytes();
+    void fieldsMarkAndCount_data();
+    void fieldsMarkAndCount();
     void portTipShowsTheRealEndpoint();
 
 private:
@@ -144,6 +146,49 @@ void TestSendHints::textFormCountsItsBytes()
     m_form->features().statistics.setShown(false);
     QVERIFY(!m_form->features().statistics.figures().notes.join(' ').contains(
         QStringLiteral("下次发送")));
+}
+
+void TestSendHints::fieldsMarkAndCount_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asHex");
+    QTest::addColumn<QString>("unread");
+    QTest::addColumn<int>("bytes"); // -1: no count
+    // clang-format off
+    QTest::newRow("hex template") << "01 {seq:4} \"ab\" {crc32}" << true << "" << 11;
+    QTest::newRow("hex malformed") << "01 {seq:4} zz 02" << true << "zz 02" << -1;
+    QTest::newRow("text with fields") << "t={time:text}\n" << false << "" << 28;
+    QTest::newRow("text malformed") << "a{b} c" << false << "{b} c" << -1;
+    // clang-format on
+}
+
+// With 字段 the box is read as a send reads it.
+void TestSendHints::fieldsMarkAndCount()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, asHex);
+    QFETCH(QString, unread);
+    QFETCH(int, bytes);
+    m_form->features().statistics.setShown(true);
+    m_form->hexSendBox->setChecked(asHex);
+    m_form->sendBox->setPlainText(text);
+    m_form->features().fieldsChoice.setOn(true);
+    const QString count = QStringLiteral("下次发送 %1 字节").arg(bytes);
+    if (bytes >= 0)
+        QTRY_VERIFY(m_form->features().statistics.figures().notes.contains(count));
+    QTRY_COMPARE(marks(*m_form->sendBox).size(), unread.isEmpty() ? 0 : 1);
+    if (bytes < 0)
+        QVERIFY(!m_form->features().statistics.figures().notes.join(u'|').contains(
+            QStringLiteral("下次发送")));
+    const QList<QTextEdit::ExtraSelection> tagged = marks(*m_form->sendBox);
+    if (!unread.isEmpty())
+        QCOMPARE(sendbox::exactText(*m_form->sendBox->document(), tagged[0].cursor.selectionStart(),
+                                    tagged[0].cursor.selectionEnd()),
+                 unread);
+    // A count is no send.
+    const FieldsChoice &fields = m_form->features().fieldsChoice;
+    QCOMPARE(fields.preview(QStringLiteral("{seq:1}"), PayloadForm::Hex), QByteArray(1, '\0'));
+    QCOMPARE(fields.preview(QStringLiteral("{seq:1}"), PayloadForm::Hex), QByteArray(1, '\0'));
 }
 
 void TestSendHints::portTipShowsTheRealEndpoint()
