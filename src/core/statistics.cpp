@@ -49,6 +49,7 @@ const QList<StatisticsField> &statisticsFields()
                      &C::sendFailures),
         counterField("dropped_closing", 1, true, QT_TRANSLATE_NOOP("Statistics", "关闭时丢弃 %1"),
                      &C::droppedClosing),
+        counterField("refused", 1, true, QT_TRANSLATE_NOOP("Statistics", "被拒绝 %1"), &C::refused),
     };
     return fields;
 }

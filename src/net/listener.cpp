@@ -26,12 +26,13 @@ bool isReceiveError(int error)
 } // namespace
 
 Listener::Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
-                   Measurement &measurement, std::size_t bufferSize)
+                   Measurement &measurement, RefusalInbox &refusals, std::size_t bufferSize)
     : m_socket(socket)
     , m_port(port)
     , m_handOver(handOver)
     , m_counts(counts)
     , m_measurement(measurement)
+    , m_refusals(refusals)
     , m_bufferSize(bufferSize)
     , m_buffers(HandOver::Depth * BatchSize * bufferSize)
     , m_wake(makeEventFd())
@@ -80,6 +81,10 @@ void Listener::loop() noexcept
             continue;
         if (stopRequested())
             break;
+        if (watched[0].revents & POLLERR)
+            m_refusals.drain(m_socket);
+        if (!(watched[0].revents & POLLIN))
+            continue;
         try {
             receiveBatch();
         } catch (...) {
@@ -104,6 +109,11 @@ void Listener::receiveBatch()
                                            m_bufferSize, BatchSize - slotsUsed);
         if (got < 0 && !isReceiveError(-got))
             break;
+        // The error queued for a datagram sent fails the receive in its stead.
+        if (got < 0 && isQueuedRefusal(-got)) {
+            m_refusals.drain(m_socket);
+            continue;
+        }
         if (got < 0) {
             Counts::add(m_counts.receiveErrors);
             continue;

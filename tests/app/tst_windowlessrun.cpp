@@ -153,7 +153,7 @@ QRegularExpression lineFrom(std::uint16_t port, int length, const QString &paylo
 const QString exitLinePattern = QStringLiteral(
     "^received=\\d+ received_bytes=\\d+ shown=\\d+ dropped_queue=\\d+ dropped_long=\\d+ "
     "ignored_empty=\\d+ receive_errors=\\d+ sent=\\d+ sent_bytes=\\d+ send_failures=\\d+ "
-    "dropped_closing=\\d+\\n$");
+    "dropped_closing=\\d+ refused=\\d+\\n$");
 
 constexpr int PcapFileHeader = 24;
 

@@ -353,9 +353,10 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
 
 void TestEndpointCounters::fieldsInOrder()
 {
-    const std::vector<std::string> expected = {
-        "received",      "receivedBytes", "droppedQueue", "droppedLong",  "ignoredEmpty",
-        "receiveErrors", "sent",          "sentBytes",    "sendFailures", "droppedClosing"};
+    const std::vector<std::string> expected = {"received",       "receivedBytes", "droppedQueue",
+                                               "droppedLong",    "ignoredEmpty",  "receiveErrors",
+                                               "sent",           "sentBytes",     "sendFailures",
+                                               "droppedClosing", "refused"};
     EndpointCounters counters;
     std::uint64_t next = 1;
     for (const net::CounterField &field : net::counterFields)
