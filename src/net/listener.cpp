@@ -33,6 +33,7 @@ Listener::Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &c
     , m_counts(counts)
     , m_measurement(measurement)
     , m_refusals(refusals)
+    , m_queuesSendErrors(queuesSendErrors(socket))
     , m_bufferSize(bufferSize)
     , m_buffers(HandOver::Depth * BatchSize * bufferSize)
     , m_wake(makeEventFd())
@@ -81,10 +82,9 @@ void Listener::loop() noexcept
             continue;
         if (stopRequested())
             break;
+        // The receive that follows takes an error the queue did not hold.
         if (watched[0].revents & POLLERR)
             m_refusals.drain(m_socket);
-        if (!(watched[0].revents & POLLIN))
-            continue;
         try {
             receiveBatch();
         } catch (...) {
@@ -110,7 +110,7 @@ void Listener::receiveBatch()
         if (got < 0 && !isReceiveError(-got))
             break;
         // The error queued for a datagram sent fails the receive in its stead.
-        if (got < 0 && isQueuedRefusal(-got)) {
+        if (got < 0 && m_queuesSendErrors && isQueuedRefusal(-got)) {
             m_refusals.drain(m_socket);
             continue;
         }

@@ -78,6 +78,8 @@ private:
     Counts &m_counts;
     Measurement &m_measurement;
     RefusalInbox &m_refusals;
+    // Without the error queue, a refusal fails a receive as any error does.
+    bool m_queuesSendErrors;
     std::size_t m_bufferSize;
     // HandOver::Depth batches of BatchSize slots of m_bufferSize bytes each
     std::vector<char> m_buffers;

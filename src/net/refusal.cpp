@@ -60,6 +60,13 @@ void queueSendErrors(int socket)
         switchOn(socket, IPPROTO_IPV6, IPV6_RECVERR);
 }
 
+bool queuesSendErrors(int socket) noexcept
+{
+    int on = 0;
+    socklen_t length = sizeof on;
+    return ::getsockopt(socket, IPPROTO_IP, IP_RECVERR, &on, &length) == 0 && on != 0;
+}
+
 bool isQueuedRefusal(int error) noexcept
 {
     return error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH
