@@ -61,8 +61,11 @@ void SentLines::log(std::string_view payload, const net::SocketAddress &destinat
 
 void SentLines::logRefusal(const net::Refusal &refusal)
 {
-    if (m_shown)
-        m_show(LogEntry{refusalLogLine(refusal)});
+    if (!m_shown)
+        return;
+    LogEntry entry;
+    entry.text = refusalLogLine(refusal);
+    m_show(entry);
 }
 
 QList<MenuEntry> SentLines::menuEntries(MenuHost host)

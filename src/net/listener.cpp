@@ -6,6 +6,7 @@
 #include "net/eventfd.h"
 #include "net/reception.h"
 #include "net/socketerror.h"
+#include "net/udpsocket.h"
 
 #include <cerrno>
 #include <system_error>

@@ -3,26 +3,14 @@
 
 #include "net/refusal.h"
 
-#include "net/socketerror.h"
-#include "net/udpsocket.h"
-
 #include <cerrno>
 
 #include <netinet/icmp6.h>
-#include <netinet/in.h>
 #include <netinet/ip_icmp.h>
-#include <sys/socket.h>
 
 namespace net {
 
 namespace {
-
-void switchOn(int socket, int level, int option)
-{
-    const int on = 1;
-    if (::setsockopt(socket, level, option, &on, sizeof on) != 0)
-        throw SocketError::fromErrno();
-}
 
 std::optional<Unreachable> icmpUnreachable(std::uint8_t type, std::uint8_t code)
 {
@@ -51,21 +39,6 @@ std::optional<Unreachable> icmp6Unreachable(std::uint8_t type, std::uint8_t code
 }
 
 } // namespace
-
-void queueSendErrors(int socket)
-{
-    switchOn(socket, IPPROTO_IP, IP_RECVERR);
-    // A dual-stack socket hears of its IPv4 peers through IP_RECVERR.
-    if (socketFamily(socket) == AF_INET6)
-        switchOn(socket, IPPROTO_IPV6, IPV6_RECVERR);
-}
-
-bool queuesSendErrors(int socket) noexcept
-{
-    int on = 0;
-    socklen_t length = sizeof on;
-    return ::getsockopt(socket, IPPROTO_IP, IP_RECVERR, &on, &length) == 0 && on != 0;
-}
 
 bool isQueuedRefusal(int error) noexcept
 {

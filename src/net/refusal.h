@@ -30,13 +30,6 @@ struct Refusal
     friend bool operator==(const Refusal &, const Refusal &) = default;
 };
 
-// Asks the system to queue the ICMP errors met by what socket sends
-// (IP_RECVERR, and IPV6_RECVERR too on an IPv6 socket); throws SocketError.
-void queueSendErrors(int socket);
-
-// Whether socket was asked to queue them (IP_RECVERR).
-bool queuesSendErrors(int socket) noexcept;
-
 // Whether a send or receive failed with error because of an error the
 // system queued earlier for another datagram (a refusal), rather than for
 // its own: the same call tried again can succeed.

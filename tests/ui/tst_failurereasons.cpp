@@ -143,11 +143,9 @@ private slots:
         const std::uint16_t closed = freePort();
         BoxWatcher boxes;
         send(u"127.0.0.1"_s, QString::number(closed));
-        QTRY_COMPARE(features.statistics.figures().counters.refused, 1u);
-        m_form->showReceived();
-        const QStringList lines = m_form->receiveLog->toPlainText().split(u'\n');
-        QVERIFY2(lines.contains(u"✕ 127.0.0.1:%1 端口不可达"_s.arg(closed)),
-                 qPrintable(lines.join(u'|')));
+        const QString refusedLine = u"✕ 127.0.0.1:%1 端口不可达"_s.arg(closed);
+        QTRY_VERIFY(logLines().contains(refusedLine));
+        QCOMPARE(features.statistics.figures().counters.refused, 1u);
         QTRY_VERIFY(m_form->statisticsStrip->droppedLabel()->text().contains(u"被拒绝 1"_s));
         QVERIFY(boxes.seen.isEmpty());
         QCOMPARE(features.statistics.figures().counters.sendFailures, 0u);
@@ -169,12 +167,11 @@ private slots:
             features.endpoint.send("127.0.0.1", echo.port(), payload);
             QTRY_COMPARE(echoed, i + 1);
         }
-        m_form->showReceived();
         // "HH:MM:SS.uuuuuu → 127.0.0.1:PORT nI" then "HH:MM:SS.uuuuuu ← nI"
         static const QRegularExpression line(uR"(^(\d\d:\d\d:\d\d\.\d{6}) (→ \S+|←) (n\d+)$)"_s);
         QHash<QString, QString> sentAt;
         int compared = 0;
-        for (const QString &text : m_form->receiveLog->toPlainText().split(u'\n')) {
+        for (const QString &text : logLines()) {
             const QRegularExpressionMatch match = line.match(text);
             if (!match.hasMatch())
                 continue;
@@ -192,6 +189,12 @@ private slots:
     }
 
 private:
+    QStringList logLines()
+    {
+        m_form->showReceived();
+        return m_form->receiveLog->toPlainText().split(u'\n');
+    }
+
     void send(const QString &host, const QString &port)
     {
         setText(m_form->peerAddressEdit, host);
@@ -200,16 +203,21 @@ private:
     }
 
     // 自动应答… with text typed into its editor; the editor that opens again
-    // after the failure is left.
+    // after the failure is closed.
     void editRules(const QString &text)
     {
         int opened = 0;
+        bool answered = false; // until the editor closes
         QTimer editor;
         connect(&editor, &QTimer::timeout, this, [&] {
             auto *dialog = qobject_cast<TextDialog *>(QApplication::activeModalWidget());
-            if (!dialog || dialog->property("seen").toBool())
+            if (!dialog) {
+                answered = false;
                 return;
-            dialog->setProperty("seen", true);
+            }
+            if (answered)
+                return;
+            answered = true;
             if (++opened == 1) {
                 dialog->edit()->setPlainText(text);
                 dialog->accept();
