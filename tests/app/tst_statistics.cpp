@@ -81,7 +81,7 @@ private slots:
         note = QStringLiteral("定时发送 3/20");
         const Statistics::Figures figures = statistics->figures();
         QCOMPARE(figures.notes, QStringList{note});
-        QVERIFY(statisticsLine(figures, 1).endsWith(QStringLiteral("关闭时丢弃 0")));
+        QVERIFY(statisticsLine(figures, 1).endsWith(QStringLiteral("关闭时丢弃 0    被拒绝 0")));
         QCOMPARE(statisticsLine(figures, NotesLine), note);
         note2 = QStringLiteral("本地 0.0.0.0:8000");
         QCOMPARE(statisticsLine(statistics->figures(), NotesLine),
