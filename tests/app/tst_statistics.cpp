@@ -81,7 +81,7 @@ private slots:
         note = QStringLiteral("定时发送 3/20");
         const Statistics::Figures figures = statistics->figures();
         QCOMPARE(figures.notes, QStringList{note});
-        QVERIFY(statisticsLine(figures, 1).endsWith(QStringLiteral("关闭时丢弃 0    被拒绝 0")));
+        QVERIFY(statisticsLine(figures, 1).endsWith(QStringLiteral("关闭时丢弃 0")));
         QCOMPARE(statisticsLine(figures, NotesLine), note);
         note2 = QStringLiteral("本地 0.0.0.0:8000");
         QCOMPARE(statisticsLine(statistics->figures(), NotesLine),
@@ -95,10 +95,10 @@ private slots:
         figures.shownLines = 10;
         figures.receivedPerSecond = 11.4;
         QCOMPARE(statisticsLine(figures, 0),
-                 QStringLiteral("接收 1 包 2 字节    显示 10 行    速率 11 包/秒"));
+                 QStringLiteral("接收 1 包 2 字节    显示 10 行    速率 11 包/秒    被拒绝 13"));
         QCOMPARE(statisticsLine(figures, 1),
                  QStringLiteral("丢弃: 队列满 3 超长 4    空包 5    接收错误 6    "
-                                "发送 7 包 8 字节    发送失败 9    关闭时丢弃 12    被拒绝 13"));
+                                "发送 7 包 8 字节    发送失败 9    关闭时丢弃 12"));
         QCOMPARE(exitLine(figures),
                  QStringLiteral("received=1 received_bytes=2 shown=10 dropped_queue=3 "
                                 "dropped_long=4 ignored_empty=5 receive_errors=6 sent=7 "

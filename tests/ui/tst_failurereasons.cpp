@@ -146,7 +146,7 @@ private slots:
         const QString refusedLine = u"✕ 127.0.0.1:%1 端口不可达"_s.arg(closed);
         QTRY_VERIFY(logLines().contains(refusedLine));
         QCOMPARE(features.statistics.figures().counters.refused, 1u);
-        QTRY_VERIFY(m_form->statisticsStrip->droppedLabel()->text().contains(u"被拒绝 1"_s));
+        QTRY_VERIFY(m_form->statisticsStrip->receivedLabel()->text().contains(u"被拒绝 1"_s));
         QVERIFY(boxes.seen.isEmpty());
         QCOMPARE(features.statistics.figures().counters.sendFailures, 0u);
     }
