@@ -43,7 +43,7 @@ constexpr int FinishMs = 10000;
 const QRegularExpression exitLine(QStringLiteral(
     "^received=\\d+ received_bytes=\\d+ shown=\\d+ dropped_queue=\\d+ dropped_long=\\d+ "
     "ignored_empty=\\d+ receive_errors=\\d+ sent=\\d+ sent_bytes=\\d+ send_failures=0 "
-    "dropped_closing=\\d+\\n$"));
+    "dropped_closing=\\d+ refused=\\d+\\n$"));
 
 enum class Waits { InputPipe, Terminal, RulesFifo, DataFifo, OutputReader, NameLookUp, Load };
 
