@@ -124,7 +124,7 @@ private slots:
         } else if (failure == u"port text"_s) {
             send(u"127.0.0.1"_s, u"eight"_s);
         } else {
-            editRules(rulesWithUnknownMatch());
+            editRules(rulesWithUnknownMatch(), boxes);
         }
         QTRY_COMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].text, u"操作失败！"_s);
@@ -203,25 +203,20 @@ private:
     }
 
     // 自动应答… with text typed into its editor; the editor that opens again
-    // after the failure is closed.
-    void editRules(const QString &text)
+    // once the failure box has been seen is closed.
+    void editRules(const QString &text, const BoxWatcher &boxes)
     {
-        int opened = 0;
-        bool answered = false; // until the editor closes
+        bool typed = false;
         QTimer editor;
         connect(&editor, &QTimer::timeout, this, [&] {
             auto *dialog = qobject_cast<TextDialog *>(QApplication::activeModalWidget());
-            if (!dialog) {
-                answered = false;
+            if (!dialog)
                 return;
-            }
-            if (answered)
-                return;
-            answered = true;
-            if (++opened == 1) {
+            if (!typed) {
+                typed = true;
                 dialog->edit()->setPlainText(text);
                 dialog->accept();
-            } else {
+            } else if (!boxes.seen.isEmpty()) {
                 dialog->reject();
             }
         });
