@@ -459,6 +459,21 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
     </message>
 </context>
 <context>
+    <name>Refusal</name>
+    <message>
+        <source>端口不可达</source>
+        <translation>port unreachable</translation>
+    </message>
+    <message>
+        <source>主机不可达</source>
+        <translation>host unreachable</translation>
+    </message>
+    <message>
+        <source>网络不可达</source>
+        <translation>network unreachable</translation>
+    </message>
+</context>
+<context>
     <name>RepeatSend</name>
     <message>
         <source>定时发送 %1/%2</source>
@@ -627,12 +642,27 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
         <source>显示统计</source>
         <translation>Show statistics</translation>
     </message>
+    <message>
+        <source>被拒绝 %1</source>
+        <translation>Refused %1</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsStrip</name>
     <message>
         <source>清零</source>
         <translation>Reset</translation>
+    </message>
+</context>
+<context>
+    <name>UdpEndpoint</name>
+    <message>
+        <source>本地端口已被占用：请换一个端口</source>
+        <translation>The local port is taken: choose another</translation>
+    </message>
+    <message>
+        <source>允许广播未开启</source>
+        <translation>Broadcast is off</translation>
     </message>
 </context>
 </TS>

@@ -741,6 +741,10 @@ QString helpText()
         "that only sends ends after its last send, one that listens runs until\n"
         "SIGINT, SIGTERM or SIGHUP, unless -w or --expect ends it first. A signal\n"
         "ends it even while it waits for input or for a reader of its output.\n"
+        "A destination found unreachable (the system's ICMP port, host or network\n"
+        "unreachable) is one line on stderr, ADDRESS:PORT: port unreachable, at\n"
+        "most one a second for each destination, with a count; while --expect\n"
+        "waits, it ends the run at once with status 3.\n"
         "\n"
         "--measure counts the streams of probes (datagrams that number and stamp\n"
         "themselves, as a load sends them) where they are read: for each stream\n"
@@ -762,7 +766,8 @@ QString helpText()
         "  0  the window was closed, the run ended, or help or the version was printed\n"
         "  1  the window could not be made (no display); --expect N met fewer\n"
         "  2  the command line could not be followed\n"
-        "  3  without a window: a network operation, a file or stdout failed\n"
+        "  3  without a window: a network operation, a file or stdout failed, or a\n"
+        "     destination was unreachable while --expect waited\n"
         "The first that holds gives the status: 2, then 3, then 1, then 0.\n");
     return text;
 }

@@ -56,6 +56,7 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const std::optional<QB
     connect(&m_features.measure, &Measure::intervalEnded, this, &WindowlessRun::reportInterval);
     connect(&m_features.endpoint, &UdpEndpoint::received, this, &WindowlessRun::received);
     connect(&m_features.endpoint, &UdpEndpoint::sent, this, [this] { afterSend(); });
+    connect(&m_features.endpoint, &UdpEndpoint::refused, this, &WindowlessRun::refused);
     // An empty file sends nothing, and ends a run that only sends all the same.
     connect(&m_features.sendFile, &SendFile::finished, this, [this](bool succeeded) {
         if (succeeded && sendsOnly())
@@ -232,6 +233,14 @@ void WindowlessRun::received(const net::ReceivedDatagram &datagram)
         finish(0);
 }
 
+// A run that waits for datagrams that a refusal says will not come ends.
+void WindowlessRun::refused(const net::Refusal &refusal)
+{
+    m_refusals.add(refusal);
+    if (m_options.expectCount && m_arrived < *m_options.expectCount)
+        finish(Failed);
+}
+
 void WindowlessRun::print(const QString &line, bool counted)
 {
     if (m_status)
@@ -339,6 +348,7 @@ void WindowlessRun::close()
     m_wait.stop();
     m_features.close();
     m_features.endpoint.setActive(false);
+    m_refusals.flush();
     if (m_features.measure.on()) {
         m_features.measure.setOn(false);
         reportSummaries();

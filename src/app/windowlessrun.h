@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "app/refusalnotices.h"
 #include "app/runfailures.h"
 #include "app/standardstream.h"
 #include "core/featureset.h"
@@ -47,6 +48,7 @@ private:
     PayloadForm displayForm() const;
     void send();
     void received(const net::ReceivedDatagram &datagram);
+    void refused(const net::Refusal &refusal);
     void afterSend();
     bool startSendFile();
     void loadFinished(const net::LoadProgress &progress, bool shortOfRate);
@@ -71,6 +73,9 @@ private:
     QTimer m_wait;
 
     StandardStream m_output{STDOUT_FILENO};
+    RefusalNotices m_refusals{[](const QString &line) {
+        StandardStream(STDERR_FILENO).writeWithoutWaiting((line + u'\n').toUtf8());
+    }};
     RunFailures m_failures;
     FeatureSet m_features;
 };

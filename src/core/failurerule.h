@@ -16,8 +16,8 @@ inline QString operationFailed()
 
 // How a failed user action reaches the user. Each action runs whole under
 // run(): a failure skips the steps after it and is reported once. The window
-// reports in its failure box, with no detail; without a window the failure
-// is one line on standard error.
+// reports in its failure box, with the cause and the step that helps;
+// without a window the failure is one line on standard error.
 class FailureRule
 {
 public:

@@ -4,6 +4,7 @@
 #include "core/sentlines.h"
 
 #include "core/loglineformat.h"
+#include "core/refusaltext.h"
 #include "core/udpendpoint.h"
 
 SentLines::SentLines(UdpEndpoint &endpoint, const LogLineFormat &format,
@@ -16,6 +17,7 @@ SentLines::SentLines(UdpEndpoint &endpoint, const LogLineFormat &format,
 {
     connect(&endpoint, &UdpEndpoint::sent, this, &SentLines::log);
     connect(&endpoint, &UdpEndpoint::sentByLoad, this, &SentLines::logLoad);
+    connect(&endpoint, &UdpEndpoint::refused, this, &SentLines::logRefusal);
     endpoint.watchLoadSends([this] { return m_shown; });
 }
 
@@ -36,7 +38,7 @@ void SentLines::logLoad(const net::LoadCopies &copies, const net::SocketAddress 
     std::string_view payloads = copies.payloads;
     for (std::size_t i = 0; i < count; ++i) {
         if (i >= skipped)
-            log(payloads.substr(0, copies.lengths[i]), destination);
+            log(payloads.substr(0, copies.lengths[i]), destination, copies.handedOver[i]);
         payloads.remove_prefix(copies.lengths[i]);
     }
 }
@@ -48,14 +50,22 @@ QString SentLines::progressNote() const
     return tr("显示发送略去 %1").arg(m_leftOut);
 }
 
-void SentLines::log(std::string_view payload, const net::SocketAddress &destination)
+void SentLines::log(std::string_view payload, const net::SocketAddress &destination,
+                    const timespec &handedOver)
 {
     if (!m_shown)
         return;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    m_show(
-        m_format.entry(LogRecord{LogRecord::Direction::Sent, payload, destination, now}, m_form()));
+    m_show(m_format.entry(LogRecord{LogRecord::Direction::Sent, payload, destination, handedOver},
+                          m_form()));
+}
+
+void SentLines::logRefusal(const net::Refusal &refusal)
+{
+    if (!m_shown)
+        return;
+    LogEntry entry;
+    entry.text = refusalLogLine(refusal);
+    m_show(entry);
 }
 
 QList<MenuEntry> SentLines::menuEntries(MenuHost host)

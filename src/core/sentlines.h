@@ -17,6 +17,7 @@ class UdpEndpoint;
 
 namespace net {
 struct LoadCopies;
+struct Refusal;
 class SocketAddress;
 } // namespace net
 
@@ -24,7 +25,9 @@ class SocketAddress;
 // becomes a log entry in the order handled, its first line beginning "→ ",
 // the destination's peer entry and a space (the prefix is Senders'), then the
 // payload as received ones show. Stamped, when arrival times are shown, with
-// the system clock just after the send. A load's datagrams come in takes
+// the system clock just before the datagram went to the system, so that no
+// reply shows earlier than what it answers. A destination found unreachable
+// shows too, as "✕ ", its peer entry and what was unreachable. A load's datagrams come in takes
 // and only the newest of each are shown; the rest are counted as left out.
 class SentLines : public QObject, public Feature
 {
@@ -49,7 +52,9 @@ public:
     QString progressNote() const override;
 
 private:
-    void log(std::string_view payload, const net::SocketAddress &destination);
+    void log(std::string_view payload, const net::SocketAddress &destination,
+             const timespec &handedOver);
+    void logRefusal(const net::Refusal &refusal);
     void logLoad(const net::LoadCopies &copies, const net::SocketAddress &destination);
 
     const LogLineFormat &m_format;

@@ -49,6 +49,8 @@ const QList<StatisticsField> &statisticsFields()
                      &C::sendFailures),
         counterField("dropped_closing", 1, true, QT_TRANSLATE_NOOP("Statistics", "关闭时丢弃 %1"),
                      &C::droppedClosing),
+        // On the first line, which has the room.
+        counterField("refused", 0, true, QT_TRANSLATE_NOOP("Statistics", "被拒绝 %1"), &C::refused),
     };
     return fields;
 }

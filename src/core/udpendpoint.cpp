@@ -3,15 +3,50 @@
 
 #include "core/udpendpoint.h"
 
+#include "core/explainedsocketerror.h"
 #include "core/hostlookupwait.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// The step that helps past a failure the user can mend, for the box.
+QString stepPast(const net::SocketError &error, bool opened)
+{
+    if (error.code() == EADDRINUSE && !opened)
+        return QCoreApplication::translate("UdpEndpoint", "本地端口已被占用：请换一个端口");
+    // An open socket refuses only a broadcast so.
+    if (error.code() == EACCES && opened)
+        return QCoreApplication::translate("UdpEndpoint", "允许广播未开启");
+    return {};
+}
+
+// Runs action, telling the step past a socket failure of it where one helps.
+template <typename Action>
+void explainingFailures(const UdpEndpoint &endpoint, Action &&action)
+{
+    try {
+        action();
+    } catch (const ExplainedSocketError &) {
+        throw;
+    } catch (const net::SocketError &error) {
+        const QString step = stepPast(error, endpoint.Active());
+        if (step.isEmpty())
+            throw;
+        throw ExplainedSocketError(error, step);
+    }
+}
+
+} // namespace
 
 UdpEndpoint::UdpEndpoint(QObject *parent)
     : QObject(parent)
     , m_handOver(m_server.handOverFd(), QSocketNotifier::Read)
+    , m_refusalNotifier(m_server.refusalFd(), QSocketNotifier::Read)
 {
     setHostLookup(net::systemLookup);
     setAnyFamilyLookup(net::systemLookupAnyFamily);
@@ -20,6 +55,7 @@ UdpEndpoint::UdpEndpoint(QObject *parent)
     });
     connect(&m_handOver, &QSocketNotifier::activated, this,
             [this] { m_server.runPendingHandOver(); });
+    connect(&m_refusalNotifier, &QSocketNotifier::activated, this, &UdpEndpoint::takeRefusals);
     m_loadTimer.setInterval(TakeCopiesMs);
     connect(&m_loadTimer, &QTimer::timeout, this, &UdpEndpoint::takeLoadCopies);
 }
@@ -51,11 +87,13 @@ void UdpEndpoint::setActive(bool active)
     const bool loading = !active && m_loadTimer.isActive();
     if (loading)
         m_server.stopLoad();
-    m_server.setActive(active);
+    explainingFailures(*this, [&] { m_server.setActive(active); });
     if (loading)
         takeLoadCopies();
-    if (!active)
+    if (!active) {
+        takeRefusals(); // the closing takes what is still queued
         emit closed();
+    }
 }
 
 void UdpEndpoint::startLoad(const Destination &to, const net::LoadPlan &plan)
@@ -99,6 +137,13 @@ void UdpEndpoint::takeLoadCopies()
     emit loadEnded();
 }
 
+void UdpEndpoint::takeRefusals()
+{
+    m_server.takeRefusals(m_refusals);
+    for (const net::Refusal &refusal : m_refusals)
+        emit refused(refusal);
+}
+
 void UdpEndpoint::send(std::string_view host, std::int32_t port, std::string_view payload)
 {
     const bool wasActive = Active();
@@ -107,8 +152,11 @@ void UdpEndpoint::send(std::string_view host, std::int32_t port, std::string_vie
         if (!wasActive && Active())
             m_openedBySend = true;
     });
-    const net::SocketAddress destination = m_server.send(host, port, payload);
-    emit sent(payload, destination);
+    timespec handedOver{};
+    net::SocketAddress destination;
+    explainingFailures(*this,
+                       [&] { destination = m_server.send(host, port, payload, &handedOver); });
+    emit sent(payload, destination, handedOver);
 }
 
 void UdpEndpoint::send(const Destination &to, std::string_view payload)

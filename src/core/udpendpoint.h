@@ -96,15 +96,21 @@ signals:
     // the connected slots run; a slot must not close the endpoint.
     void received(const net::ReceivedDatagram &datagram);
     // A datagram went out to destination; payload is valid while the slots run.
-    void sent(std::string_view payload, const net::SocketAddress &destination);
+    // handedOver: the system clock just before the datagram went to the system.
+    void sent(std::string_view payload, const net::SocketAddress &destination,
+              const timespec &handedOver);
     void closed();
     // What a running load sent since the last of these, while watched: about
     // every TakeCopiesMs, and once more as it ends.
     void sentByLoad(const net::LoadCopies &copies, const net::SocketAddress &destination);
     void loadEnded();
+    // A destination was unreachable for what was sent to it (refusal.times
+    // datagrams in a row), as soon as the system told.
+    void refused(const net::Refusal &refusal);
 
 private:
     void takeLoadCopies();
+    void takeRefusals();
     bool loadWatched() const;
 
     net::UdpServer m_server;
@@ -113,6 +119,8 @@ private:
     net::LoadCopies m_loadCopies;
     QTimer m_loadTimer;
     bool m_openedBySend = false;
-    // Declared after the server, so it goes first.
+    std::vector<net::Refusal> m_refusals;
+    // Declared after the server, so they go first.
     QSocketNotifier m_handOver;
+    QSocketNotifier m_refusalNotifier;
 };

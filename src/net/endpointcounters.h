@@ -22,6 +22,8 @@
 //   sendFailures   sends that failed: the system refused the datagram, or
 //                  its destination's look-up or the opening failed
 //   droppedClosing still queued at the socket when the endpoint closed
+//   refused        datagrams sent whose destination was unreachable, as the
+//                  system's ICMP errors told (port, host or network)
 #define TAMSEL_ENDPOINT_COUNTERS(X) \
     X(received) \
     X(receivedBytes) \
@@ -32,7 +34,8 @@
     X(sent) \
     X(sentBytes) \
     X(sendFailures) \
-    X(droppedClosing)
+    X(droppedClosing) \
+    X(refused)
 
 namespace net {
 

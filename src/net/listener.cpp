@@ -6,6 +6,7 @@
 #include "net/eventfd.h"
 #include "net/reception.h"
 #include "net/socketerror.h"
+#include "net/udpsocket.h"
 
 #include <cerrno>
 #include <system_error>
@@ -26,12 +27,14 @@ bool isReceiveError(int error)
 } // namespace
 
 Listener::Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
-                   Measurement &measurement, std::size_t bufferSize)
+                   Measurement &measurement, RefusalInbox &refusals, std::size_t bufferSize)
     : m_socket(socket)
     , m_port(port)
     , m_handOver(handOver)
     , m_counts(counts)
     , m_measurement(measurement)
+    , m_refusals(refusals)
+    , m_queuesSendErrors(queuesSendErrors(socket))
     , m_bufferSize(bufferSize)
     , m_buffers(HandOver::Depth * BatchSize * bufferSize)
     , m_wake(makeEventFd())
@@ -80,6 +83,9 @@ void Listener::loop() noexcept
             continue;
         if (stopRequested())
             break;
+        // The receive that follows takes an error the queue did not hold.
+        if (watched[0].revents & POLLERR)
+            m_refusals.drain(m_socket);
         try {
             receiveBatch();
         } catch (...) {
@@ -104,6 +110,11 @@ void Listener::receiveBatch()
                                            m_bufferSize, BatchSize - slotsUsed);
         if (got < 0 && !isReceiveError(-got))
             break;
+        // The error queued for a datagram sent fails the receive in its stead.
+        if (got < 0 && m_queuesSendErrors && isQueuedRefusal(-got)) {
+            m_refusals.drain(m_socket);
+            continue;
+        }
         if (got < 0) {
             Counts::add(m_counts.receiveErrors);
             continue;

@@ -8,6 +8,7 @@
 #include "net/filedescriptor.h"
 #include "net/measurement.h"
 #include "net/reception.h"
+#include "net/refusalinbox.h"
 
 #include <atomic>
 #include <cstddef>
@@ -25,6 +26,7 @@ namespace net {
 // over together. It fills HandOver::Depth such batches in turn, so it goes on
 // receiving while the main thread runs the earlier ones. Datagrams longer
 // than the buffer and receive errors are counted, not handed over. The
+// errors the socket queues for what was sent go to the refusal inbox. The
 // probes among a batch are measured before it is handed over. Who owns
 // what, and which thread may do what: see udpserver.h.
 class Listener
@@ -38,8 +40,8 @@ public:
     // What the endpoint counts. They outlive each listener, so they add up
     // over the endpoint's openings. The running listener alone writes the
     // counts of what it receives (received, receivedBytes, droppedLong,
-    // ignoredEmpty, receiveErrors) and the main thread the others; any thread
-    // may read them.
+    // ignoredEmpty, receiveErrors) and the main thread the others, but for
+    // refused, which RefusalInbox adds to; any thread may read them.
     struct Counts : AtomicEndpointCounters
     {
         // The socket's running drop count, as the last datagram received
@@ -51,7 +53,7 @@ public:
     // Starts the thread; throws SocketError when it cannot. port is the one
     // the socket is bound to, the destination port of every datagram.
     Listener(int socket, std::uint16_t port, HandOver &handOver, Counts &counts,
-             Measurement &measurement, std::size_t bufferSize);
+             Measurement &measurement, RefusalInbox &refusals, std::size_t bufferSize);
     // Stops a listener still running; hand-overs met meanwhile are dropped.
     ~Listener();
     Listener(const Listener &) = delete;
@@ -75,6 +77,9 @@ private:
     HandOver &m_handOver;
     Counts &m_counts;
     Measurement &m_measurement;
+    RefusalInbox &m_refusals;
+    // Without the error queue, a refusal fails a receive as any error does.
+    bool m_queuesSendErrors;
     std::size_t m_bufferSize;
     // HandOver::Depth batches of BatchSize slots of m_bufferSize bytes each
     std::vector<char> m_buffers;

@@ -170,8 +170,10 @@ struct LoadSender::Batch
     mmsghdr messages[BatchSize];
 };
 
-LoadSender::LoadSender(int socket, const SocketAddress &to, LoadPlan plan, bool copying)
+LoadSender::LoadSender(int socket, const SocketAddress &to, LoadPlan plan, bool copying,
+                       RefusalInbox *refusals)
     : m_socket(socket)
+    , m_refusals(refusals)
     , m_to(addressForSocket(to, socketFamily(socket)))
     , m_plan(std::move(plan))
     , m_limit(limitOf(m_plan))
@@ -236,6 +238,7 @@ void LoadSender::takeCopies(LoadCopies &into)
 {
     into.payloads.clear();
     into.lengths.clear();
+    into.handedOver.clear();
     into.leftOut = 0;
     const std::lock_guard lock(m_copiesLock);
     std::swap(into, m_copies);
@@ -314,8 +317,11 @@ void LoadSender::run() noexcept
 std::size_t LoadSender::sendBatch(Batch &batch, std::size_t count)
 {
     std::size_t done = 0;
+    bool retried = false;
     while (done < count && !m_stop) {
         batch.stamp(done, count);
+        timespec handedOver{};
+        clock_gettime(CLOCK_REALTIME, &handedOver);
         const int sent =
             ::sendmmsg(m_socket, batch.messages + done, unsigned(count - done), MSG_DONTWAIT);
         if (sent > 0) {
@@ -326,12 +332,18 @@ std::size_t LoadSender::sendBatch(Batch &batch, std::size_t count)
             m_bytes.store(m_bytes.load(std::memory_order_relaxed) + bytes,
                           std::memory_order_relaxed);
             if (m_copying.load(std::memory_order_relaxed))
-                copy(batch, done, done + std::size_t(sent));
+                copy(batch, done, done + std::size_t(sent), handedOver);
             done += std::size_t(sent);
+            retried = false;
             continue;
         }
         if (errno == EINTR)
             continue;
+        if (m_refusals && isQueuedRefusal(errno) && !retried) {
+            m_refusals->drain(m_socket);
+            retried = true;
+            continue;
+        }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             waitFor(std::chrono::milliseconds(100), POLLOUT);
             return done;
@@ -343,7 +355,8 @@ std::size_t LoadSender::sendBatch(Batch &batch, std::size_t count)
     return done;
 }
 
-void LoadSender::copy(const Batch &batch, std::size_t from, std::size_t to)
+void LoadSender::copy(const Batch &batch, std::size_t from, std::size_t to,
+                      const timespec &handedOver)
 {
     const std::lock_guard lock(m_copiesLock);
     for (std::size_t i = from; i < to; ++i) {
@@ -355,6 +368,7 @@ void LoadSender::copy(const Batch &batch, std::size_t from, std::size_t to)
         }
         m_copies.payloads.append(static_cast<const char *>(batch.vectors[i].iov_base), length);
         m_copies.lengths.push_back(std::uint32_t(length));
+        m_copies.handedOver.push_back(handedOver);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/filedescriptor.h"
+#include "net/refusalinbox.h"
 #include "net/socketaddress.h"
 
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <ctime>
 
 #include <sys/socket.h>
 
@@ -77,6 +80,7 @@ struct LoadCopies
 {
     std::string payloads;               // back to back
     std::vector<std::uint32_t> lengths; // one for each datagram, in order
+    std::vector<timespec> handedOver;   // the system clock just before each went
     std::uint64_t leftOut = 0;          // sent but not copied: the copies were full
 };
 
@@ -85,8 +89,10 @@ struct LoadCopies
 // thread is ready to send). Each batch (one sendmmsg) holds only datagrams
 // already due, so a late batch catches up without running ahead; at a high
 // rate a batch gathers those due within GatherSpan. A probe's send time is taken just before
-// its batch goes to the system. A datagram the system refuses counts as a
-// failure and is not sent again; after a refusal the thread waits
+// its batch goes to the system. A send that fails for a refusal queued
+// earlier (see RefusalInbox) takes the queue's errors and goes again, once;
+// a datagram the system refuses then counts as a failure and is not sent
+// again; after a refusal the thread waits
 // RefusalPause, so a socket that refuses everything costs no CPU. A full
 // send queue is waited for (not a failure).
 //
@@ -109,7 +115,10 @@ public:
     // Starts the thread, copying what it sends when copying (see
     // setCopying); throws SocketError when it cannot, and
     // std::invalid_argument for a plan with a problem().
-    LoadSender(int socket, const SocketAddress &to, LoadPlan plan, bool copying = false);
+    // refusals, where given, takes the errors queued at the socket; it must
+    // outlive the load.
+    LoadSender(int socket, const SocketAddress &to, LoadPlan plan, bool copying = false,
+               RefusalInbox *refusals = nullptr);
     ~LoadSender();
     LoadSender(const LoadSender &) = delete;
     LoadSender &operator=(const LoadSender &) = delete;
@@ -133,10 +142,11 @@ private:
     std::chrono::nanoseconds dueAt(std::uint64_t index) const;
     bool waitFor(std::chrono::nanoseconds span, int socketEvents = 0) const;
     std::size_t sendBatch(Batch &batch, std::size_t count);
-    void copy(const Batch &batch, std::size_t from, std::size_t to);
+    void copy(const Batch &batch, std::size_t from, std::size_t to, const timespec &handedOver);
     std::chrono::nanoseconds now() const;
 
     int m_socket;
+    RefusalInbox *m_refusals;
     SocketAddress m_to;
     LoadPlan m_plan;
     std::uint32_t m_stream;

@@ -6,6 +6,7 @@
 #include "net/handover.h"
 #include "net/listener.h"
 #include "net/loadsender.h"
+#include "net/refusalinbox.h"
 #include "net/socketerror.h"
 #include "net/udpsocket.h"
 
@@ -33,6 +34,7 @@ struct UdpServer::Impl
     void handle(const ReceivedDatagram &datagram);
     SocketAddress reach(std::string_view host, std::uint16_t port);
     void retireLoad();
+    void sendPastRefusal(int socket, const SocketAddress &to, std::string_view payload);
     void sendCounted(const SocketAddress &to, std::string_view payload);
     std::uint64_t openSocketDrops() const;
     EndpointCounters sinceMade() const;
@@ -54,6 +56,7 @@ struct UdpServer::Impl
     // of the open one are asked of it. The main thread writes the sends and
     // what closing counts, the listener the rest.
     Listener::Counts counts;
+    RefusalInbox refusals{counts.refused};
     EndpointCounters atReset;
     Measurement measurement;
 
@@ -77,13 +80,14 @@ void UdpServer::Impl::open(const SocketOpening &opening)
         binding.IP = opening.local->ipText();
     FileDescriptor bound = openBoundUdpSocket(binding.Port, requestedQueue, opening);
     setBroadcast(bound.get(), BroadcastEnabled);
+    queueSendErrors(bound.get());
     for (const OpeningStep &step : openingSteps)
         step(bound.get());
     const std::uint16_t boundPort = localPort(bound.get());
     // Nothing may fail once the listener runs: it counts from the start.
     counts.socketDrops = 0;
     auto started = std::make_unique<Listener>(bound.get(), boundPort, handOver, counts, measurement,
-                                              BufferSize);
+                                              refusals, BufferSize);
 
     port = boundPort;
     socket = std::move(bound);
@@ -110,6 +114,7 @@ void UdpServer::Impl::close()
     listener.reset();
     Listener::Counts::add(counts.droppedClosing, discardQueued(socket.get()));
     Listener::Counts::add(counts.droppedQueue, openSocketDrops());
+    refusals.drain(socket.get());
     counts.socketDrops = 0;
     ::shutdown(socket.get(), SHUT_WR); // errors ignored: a UDP socket is not connected
     socket.reset();
@@ -171,10 +176,24 @@ void UdpServer::Impl::retireLoad()
     Listener::Counts::add(counts.sendFailures, lastLoad.failures);
 }
 
+// A refusal queued for an earlier datagram fails the send in its stead: once
+// it is taken, the send goes again, so that no destination pays for another.
+void UdpServer::Impl::sendPastRefusal(int socket, const SocketAddress &to, std::string_view payload)
+{
+    try {
+        sendDatagram(socket, to, payload);
+    } catch (const SocketError &error) {
+        if (!isQueuedRefusal(error.code()))
+            throw;
+        refusals.drain(socket);
+        sendDatagram(socket, to, payload);
+    }
+}
+
 void UdpServer::Impl::sendCounted(const SocketAddress &to, std::string_view payload)
 {
     try {
-        sendDatagram(socket.get(), to, payload);
+        sendPastRefusal(socket.get(), to, payload);
     } catch (const SocketError &) {
         Listener::Counts::add(counts.sendFailures);
         throw;
@@ -287,10 +306,13 @@ void UdpServer::setOnUDPRead(ReadEvent handler)
     d->onRead = std::move(handler);
 }
 
-SocketAddress UdpServer::send(std::string_view host, std::int32_t port, std::string_view payload)
+SocketAddress UdpServer::send(std::string_view host, std::int32_t port, std::string_view payload,
+                              timespec *handedOver)
 {
     assert(d->onOwnerThread());
     const SocketAddress to = d->reach(host, static_cast<std::uint16_t>(port));
+    if (handedOver)
+        clock_gettime(CLOCK_REALTIME, handedOver);
     d->sendCounted(to, payload);
     return to;
 }
@@ -302,7 +324,7 @@ SocketAddress UdpServer::startLoad(std::string_view host, std::int32_t port, con
         throw std::invalid_argument(problem);
     const SocketAddress to = d->reach(host, static_cast<std::uint16_t>(port));
     d->retireLoad();
-    d->load = std::make_unique<LoadSender>(d->socket.get(), to, plan, d->copyingLoad);
+    d->load = std::make_unique<LoadSender>(d->socket.get(), to, plan, d->copyingLoad, &d->refusals);
     return to;
 }
 
@@ -421,6 +443,17 @@ std::optional<RttReport> UdpServer::takeRoundTrips()
 {
     assert(d->onOwnerThread());
     return d->measurement.takeRoundTrips();
+}
+
+int UdpServer::refusalFd() const
+{
+    return d->refusals.fd();
+}
+
+void UdpServer::takeRefusals(std::vector<Refusal> &into)
+{
+    assert(d->onOwnerThread());
+    d->refusals.take(into);
 }
 
 int UdpServer::handOverFd() const

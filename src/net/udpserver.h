@@ -6,7 +6,7 @@
 // Threads and ownership
 //
 // An endpoint belongs to the thread that made it, its main thread: every
-// member is for that thread only, destruction included, except handOverFd(),
+// member is for that thread only, destruction included, except handOverFd() and refusalFd(),
 // which any thread may call. Debug builds assert it.
 //
 // While open, the endpoint runs one listener thread of its own, which calls
@@ -35,6 +35,15 @@
 // is guarded by a lock that the listener takes once a batch and the main
 // thread once for each takeMeasureInterval(), which copies the figures out.
 //
+// The system's ICMP errors for what was sent (a destination unreachable)
+// queue at the socket; whichever thread meets them takes them into the
+// endpoint's refusal inbox (RefusalInbox), under its lock: the listener
+// when the socket reports them, the main thread or the load when a send
+// fails for them (such a send then goes again, once), and the closing.
+// The refused count is the one count that more than one thread writes,
+// each with an atomic add. The main thread takes the refusals
+// (takeRefusals()).
+//
 // The endpoint owns its descriptors, all close-on-exec:
 // - the socket, from an opening to the closing. The listener receives on it
 //   and the main thread sends on it and sets its options (adjustOpenSocket),
@@ -42,6 +51,9 @@
 // - the hand-over eventfd, handOverFd(), for the endpoint's whole life.
 //   Readable while a hand-over may be waiting; a wake can be stale, and
 //   runPendingHandOver() then does nothing. Others only poll it.
+// - the refusal inbox's eventfd, refusalFd(), for the endpoint's whole life.
+//   Readable while refusals may be waiting; a wake can be stale. Others
+//   only poll it.
 // - the listener's wake eventfd, for each listener's run. It ends the
 //   listener's wait at once when the endpoint closes.
 // - a load's wake eventfd, for each load. It ends the load's wait at once
@@ -60,6 +72,7 @@
 #include "net/hostlookup.h"
 #include "net/loadsender.h"
 #include "net/receiveddatagram.h"
+#include "net/refusal.h"
 #include "net/rttmeter.h"
 #include "net/streammeter.h"
 #include "net/udpsocket.h"
@@ -71,6 +84,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <ctime>
 
 namespace net {
 
@@ -150,7 +165,10 @@ public:
     // IPv4 address as IPv4); throws on every failure, including a short send.
     // Each failure counts in sendFailures, one of the look-up or the opening
     // as well, but not a look-up given up (EINTR): nothing failed then.
-    SocketAddress send(std::string_view host, std::int32_t port, std::string_view payload);
+    // handedOver, where given, takes the system clock (CLOCK_REALTIME) just
+    // before the datagram goes to the system.
+    SocketAddress send(std::string_view host, std::int32_t port, std::string_view payload,
+                       timespec *handedOver = nullptr);
 
     // Starts a load (LoadSender) to host:port from the bound socket, resolving
     // and opening as send does, before anything is sent; a load still running
@@ -199,6 +217,13 @@ public:
     void startRoundTrips(std::uint32_t stream);
     void stopRoundTrips();
     std::optional<RttReport> takeRoundTrips();
+
+    // Readable while refusals wait for takeRefusals().
+    int refusalFd() const;
+    // The refusals met since the last take, oldest first, those of one
+    // destination in a row as one (see RefusalInbox); each counted in
+    // counters().refused.
+    void takeRefusals(std::vector<Refusal> &into);
 
     // Readable while a hand-over waits for the main thread.
     int handOverFd() const;

@@ -91,6 +91,21 @@ void setBroadcast(int socket, bool enabled)
         throw SocketError::fromErrno();
 }
 
+void queueSendErrors(int socket)
+{
+    enable(socket, IPPROTO_IP, IP_RECVERR);
+    // A dual-stack socket hears of its IPv4 peers through IP_RECVERR.
+    if (socketFamily(socket) == AF_INET6)
+        enable(socket, IPPROTO_IPV6, IPV6_RECVERR);
+}
+
+bool queuesSendErrors(int socket) noexcept
+{
+    int on = 0;
+    socklen_t length = sizeof on;
+    return ::getsockopt(socket, IPPROTO_IP, IP_RECVERR, &on, &length) == 0 && on != 0;
+}
+
 std::uint16_t localPort(int socket) noexcept
 {
     sockaddr_storage local{};

@@ -51,6 +51,13 @@ SocketAddress addressForSocket(const SocketAddress &address, sa_family_t family)
 // Sets SO_BROADCAST; throws SocketError on failure.
 void setBroadcast(int socket, bool enabled);
 
+// Asks the system to queue the ICMP errors met by what socket sends
+// (IP_RECVERR, and IPV6_RECVERR too on an IPv6 socket; see RefusalInbox);
+// throws SocketError.
+void queueSendErrors(int socket);
+// Whether socket was asked to queue them (IP_RECVERR).
+bool queuesSendErrors(int socket) noexcept;
+
 // The port a socket is bound to; 0 when it cannot be told.
 std::uint16_t localPort(int socket) noexcept;
 

@@ -57,8 +57,7 @@ void runReportingErrors(const std::function<void()> &action)
 
 void FailureBox::report(const QString &cause)
 {
-    Q_UNUSED(cause);
-    showFailureBox(operationFailed());
+    reportExplained(cause, {});
 }
 
 void FailureBox::reportExplained(const QString &cause, const QString &step)

@@ -21,9 +21,9 @@ void showErrorBox(const QString &text);
 // Runs action; whatever it throws ends up in the error box.
 void runReportingErrors(const std::function<void()> &action);
 
-// The window's failure rule: "操作失败！" in the failure box, nothing more,
-// unless the failure is explained: then its cause, on one line as the
-// command line tells it, and the step that helps, under it.
+// The window's failure rule: "操作失败！" in the failure box, and under it
+// the cause, on one line as the command line tells it, and the step that
+// helps where the failure is explained.
 class FailureBox : public FailureRule
 {
 public:

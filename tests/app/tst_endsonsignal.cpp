@@ -43,7 +43,7 @@ constexpr int FinishMs = 10000;
 const QRegularExpression exitLine(QStringLiteral(
     "^received=\\d+ received_bytes=\\d+ shown=\\d+ dropped_queue=\\d+ dropped_long=\\d+ "
     "ignored_empty=\\d+ receive_errors=\\d+ sent=\\d+ sent_bytes=\\d+ send_failures=0 "
-    "dropped_closing=\\d+\\n$"));
+    "dropped_closing=\\d+ refused=\\d+\\n$"));
 
 enum class Waits { InputPipe, Terminal, RulesFifo, DataFifo, OutputReader, NameLookUp, Load };
 
@@ -106,6 +106,8 @@ void TestEndsOnSignal::endsWhileWaiting()
     net::FileDescriptor terminalMaster;
     net::FileDescriptor terminal = terminalSide(terminalMaster);
     QVERIFY(output.writer.valid() && terminal.valid());
+    // Takes a load's datagrams without reading them, so that none is refused.
+    const LoopbackPeer sink;
 
     QStringList arguments{"-n", "--statistics"};
     QProcess process;
@@ -144,9 +146,7 @@ void TestEndsOnSignal::endsWhileWaiting()
                   << "x";
         break;
     case Waits::Load:
-        arguments << "--to"
-                  << "127.0.0.1:9"
-                  << "--load"
+        arguments << "--to" << QStringLiteral("127.0.0.1:%1").arg(sink.port()) << "--load"
                   << "--rate"
                   << "10000";
         break;

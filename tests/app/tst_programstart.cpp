@@ -133,7 +133,7 @@ void TestProgramStart::accountsForEveryDatagramAtExit()
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()),
              QStringLiteral("received=200 received_bytes=1600 shown=200 dropped_queue=0 "
                             "dropped_long=1 ignored_empty=1 receive_errors=0 sent=5 "
-                            "sent_bytes=20 send_failures=0 dropped_closing=0\n"));
+                            "sent_bytes=20 send_failures=0 dropped_closing=0 refused=0\n"));
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)

@@ -91,18 +91,18 @@ private slots:
     void linesAndExitLine()
     {
         Statistics::Figures figures;
-        figures.counters = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12};
+        figures.counters = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13};
         figures.shownLines = 10;
         figures.receivedPerSecond = 11.4;
         QCOMPARE(statisticsLine(figures, 0),
-                 QStringLiteral("接收 1 包 2 字节    显示 10 行    速率 11 包/秒"));
+                 QStringLiteral("接收 1 包 2 字节    显示 10 行    速率 11 包/秒    被拒绝 13"));
         QCOMPARE(statisticsLine(figures, 1),
                  QStringLiteral("丢弃: 队列满 3 超长 4    空包 5    接收错误 6    "
                                 "发送 7 包 8 字节    发送失败 9    关闭时丢弃 12"));
         QCOMPARE(exitLine(figures),
                  QStringLiteral("received=1 received_bytes=2 shown=10 dropped_queue=3 "
                                 "dropped_long=4 ignored_empty=5 receive_errors=6 sent=7 "
-                                "sent_bytes=8 send_failures=9 dropped_closing=12"));
+                                "sent_bytes=8 send_failures=9 dropped_closing=12 refused=13"));
     }
 
     void shownIsOffAtStartAndOfferedOnTheLogMenu()

@@ -41,6 +41,8 @@ private slots:
     void sendsStandardInput_data();
     void sendsStandardInput();
     void expectCountsDatagrams();
+    void refusalEndsAnExpectingRun();
+    void refusalsUnderALoadAreToldWithACount();
     void needsNoDisplay();
     void windowWithoutDisplaySaysSo();
     void endsOnSignalWithTheExitLine_data();
@@ -154,7 +156,7 @@ QRegularExpression lineFrom(std::uint16_t port, int length, const QString &paylo
 const QString exitLinePattern = QStringLiteral(
     "^received=\\d+ received_bytes=\\d+ shown=\\d+ dropped_queue=\\d+ dropped_long=\\d+ "
     "ignored_empty=\\d+ receive_errors=\\d+ sent=\\d+ sent_bytes=\\d+ send_failures=\\d+ "
-    "dropped_closing=\\d+\\n$");
+    "dropped_closing=\\d+ refused=\\d+\\n$");
 
 constexpr int PcapFileHeader = 24;
 
@@ -410,6 +412,51 @@ void TestWindowlessRun::expectCountsDatagrams()
     QVERIFY(lines[1].endsWith(QStringLiteral(" 1 7F")));
     QVERIFY2(lineFrom(peer.port(), 1, QStringLiteral("80")).match(lines[2]).hasMatch(),
              qPrintable(lines[2]));
+}
+
+// Its --wait outlasts the time the test waits for the end.
+void TestWindowlessRun::refusalEndsAnExpectingRun()
+{
+    const std::uint16_t closed = freePort();
+    Run run({"-n", "--to", QStringLiteral("127.0.0.1:%1").arg(closed), "-d", "hello", "--expect",
+             "1", "-w", QString::number(4 * FinishMs), "--statistics"});
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 3);
+    QCOMPARE(run.out(), QString());
+    const QStringList err = run.err().split(u'\n');
+    QCOMPARE(err.size(), 3);
+    QCOMPARE(err[0], QStringLiteral("tamseludp: 127.0.0.1:%1: port unreachable").arg(closed));
+    QVERIFY2(QRegularExpression(exitLinePattern).match(err[1] + u'\n').hasMatch(),
+             qPrintable(err[1]));
+    QVERIFY2(err[1].endsWith(QStringLiteral(" sent=1 sent_bytes=5 send_failures=0 "
+                                            "dropped_closing=0 refused=1")),
+             qPrintable(err[1]));
+}
+
+// Every refusal is told, the first at once and the rest with a count.
+void TestWindowlessRun::refusalsUnderALoadAreToldWithACount()
+{
+    const std::uint16_t closed = freePort();
+    Run run({"-n", "--to", QStringLiteral("127.0.0.1:%1").arg(closed), "--load", "--rate", "0",
+             "--count", "3000", "-w", "1500", "--statistics"});
+    QVERIFY(run.finished());
+    QCOMPARE(run.process().exitCode(), 0);
+    QStringList err = run.err().split(u'\n');
+    QCOMPARE(err.takeLast(), QString());
+    const QString exit = err.takeLast();
+    QVERIFY2(exit.endsWith(QStringLiteral(" sent=3000 sent_bytes=192000 send_failures=0 "
+                                          "dropped_closing=0 refused=3000")),
+             qPrintable(exit));
+    const QRegularExpression told(
+        QStringLiteral("^tamseludp: 127\\.0\\.0\\.1:%1: port unreachable(?: \\((\\d+) times\\))?$")
+            .arg(closed));
+    std::uint64_t refusals = 0;
+    for (const QString &line : err) {
+        const QRegularExpressionMatch match = told.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        refusals += match.captured(1).isEmpty() ? 1 : match.captured(1).toULongLong();
+    }
+    QCOMPARE(refusals, 3000u);
 }
 
 void TestWindowlessRun::needsNoDisplay()

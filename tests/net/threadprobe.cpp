@@ -3,7 +3,8 @@
 
 // Makes an endpoint on its main thread, calls the member named by its
 // argument from another thread, and exits 0 if that returned. Debug builds
-// are meant to abort instead, for every member but handOverFd().
+// are meant to abort instead, for every member but handOverFd() and
+// refusalFd().
 #include "net/udpserver.h"
 
 #include <cstdio>
@@ -21,6 +22,12 @@ int main(int argc, char **argv)
     net::UdpServer &s = *server;
     const std::map<std::string, std::function<void()>> calls = {
         {"handOverFd", [&] { s.handOverFd(); }},
+        {"refusalFd", [&] { s.refusalFd(); }},
+        {"takeRefusals",
+         [&] {
+             std::vector<net::Refusal> refusals;
+             s.takeRefusals(refusals);
+         }},
         {"DefaultPort", [&] { s.DefaultPort(); }},
         {"setDefaultPort", [&] { s.setDefaultPort(0); }},
         {"Active", [&] { s.Active(); }},

@@ -326,8 +326,9 @@ void TestEndpointCounters::closingCountsWhatIsStillQueued()
 
 void TestEndpointCounters::listenerCountsReceiveErrors()
 {
-    // The system reports the refusal of a send to a connected socket only:
-    // the endpoint's socket is not, so a socket of the test's is used here.
+    // A socket without the error queue (IP_RECVERR) hears of a refusal only
+    // while connected, as a failed receive: the endpoint's socket queues its
+    // errors instead, so a socket of the test's is used here.
     net::FileDescriptor socket = net::openBoundUdpSocket(0);
     const sockaddr_in nobody = LoopbackPeer::to(testing::freePort());
     QCOMPARE(::connect(socket.get(), reinterpret_cast<const sockaddr *>(&nobody), sizeof nobody),
@@ -335,8 +336,9 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
     net::HandOver handOver;
     net::Listener::Counts counts;
     net::Measurement measurement;
+    net::RefusalInbox refusalInbox(counts.refused);
     net::Listener listener(socket.get(), net::localPort(socket.get()), handOver, counts,
-                           measurement, UdpServer::BufferSize);
+                           measurement, refusalInbox, UdpServer::BufferSize);
 
     constexpr std::uint64_t refusals = 3;
     for (std::uint64_t i = 1; i <= refusals; ++i) {
@@ -353,9 +355,10 @@ void TestEndpointCounters::listenerCountsReceiveErrors()
 
 void TestEndpointCounters::fieldsInOrder()
 {
-    const std::vector<std::string> expected = {
-        "received",      "receivedBytes", "droppedQueue", "droppedLong",  "ignoredEmpty",
-        "receiveErrors", "sent",          "sentBytes",    "sendFailures", "droppedClosing"};
+    const std::vector<std::string> expected = {"received",       "receivedBytes", "droppedQueue",
+                                               "droppedLong",    "ignoredEmpty",  "receiveErrors",
+                                               "sent",           "sentBytes",     "sendFailures",
+                                               "droppedClosing", "refused"};
     EndpointCounters counters;
     std::uint64_t next = 1;
     for (const net::CounterField &field : net::counterFields)

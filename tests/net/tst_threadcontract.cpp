@@ -46,6 +46,7 @@ private slots:
         QTest::addColumn<QByteArray>("member");
         QTest::addColumn<bool>("anyThread");
         QTest::newRow("handOverFd") << QByteArray("handOverFd") << true;
+        QTest::newRow("refusalFd") << QByteArray("refusalFd") << true;
         for (const char *member : {"DefaultPort",
                                    "setDefaultPort",
                                    "Active",
@@ -69,6 +70,7 @@ private slots:
                                    "setMeasuring",
                                    "measuring",
                                    "takeMeasureInterval",
+                                   "takeRefusals",
                                    "destructor"})
             QTest::newRow(member) << QByteArray(member) << false;
     }

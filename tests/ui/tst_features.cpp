@@ -514,7 +514,7 @@ private slots:
         QCOMPARE(exitLine(figures),
                  QStringLiteral("received=20 received_bytes=160 shown=20 dropped_queue=0 "
                                 "dropped_long=1 ignored_empty=1 receive_errors=0 sent=1 "
-                                "sent_bytes=3 send_failures=0 dropped_closing=0"));
+                                "sent_bytes=3 send_failures=0 dropped_closing=0 refused=0"));
 
         m_form->features().statistics.setShown(true);
         QTRY_VERIFY(m_form->statisticsStrip->receivedLabel()->text().startsWith(
