@@ -1,0 +1,192 @@
+// SPDX-FileCopyrightText: 2026 TamselUDP developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+// The real window's read rate, headless, against a C recvmmsg loop in the
+// same run, each fed by a C sendmmsg loop of 64-byte probes, unpaced: the
+// loop, the window as is and the window with 测量 on take turns, each for a
+// flood of at least 5 s, and the medians of three are compared. The rate is
+// what the endpoint read over the flood's length. The window must also keep
+// answering (its longest event-loop stall is shown) and show some of what it
+// read in the log. Exits non-zero when the window reads less than 0.8 of the
+// loop's rate.
+//
+// The machine may be busy with other work: each figure comes with the load
+// average at its time, and only the ratios within one run count.
+//
+// Environment: WINDOW_RATE_SECONDS, each flood's length (5).
+#include "ui/application.h"
+#include "cfloodloops.h"
+#include "countedform.h"
+#include "loopbacksender.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Repetitions = 3;
+constexpr qint64 QuietMs = 500;
+
+// The system's load averages over 1, 5 and 15 minutes.
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+struct WindowOutcome
+{
+    bench::FloodOutcome flood;
+    qint64 worstStallMs = 0;
+    int logLines = 0;
+};
+
+// One flood read by the window: opens the endpoint, has the sender flood it,
+// waits until the count stands still for QuietMs after the sender is done,
+// and closes it again.
+WindowOutcome windowRun(CountedForm &form, bench::LoopbackSender &sender, double seconds)
+{
+    UdpEndpoint &endpoint = form.features().endpoint;
+    const std::uint64_t before = endpoint.counters().received;
+    form.localPortEdit->setText(QStringLiteral("0"));
+    form.startButton->click();
+    const std::uint16_t port = endpoint.boundPort();
+    if (port == 0) {
+        std::printf("the endpoint did not open\n");
+        std::exit(1);
+    }
+    bench::SendOrder order;
+    order.port = port;
+    order.seconds = seconds;
+    order.sendmmsgProbes = true;
+
+    WindowOutcome outcome;
+    outcome.flood.sent = -1;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, lastChange = 0;
+    std::uint64_t lastCount = before;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.elapsed();
+        outcome.worstStallMs = std::max(outcome.worstStallMs, now - lastTick - 10);
+        lastTick = now;
+        const std::uint64_t count = endpoint.counters().received;
+        if (count != lastCount) {
+            lastCount = count;
+            lastChange = now;
+        }
+        if (outcome.flood.sent < 0)
+            outcome.flood.sent = sender.pollSent();
+        else if (now - lastChange > QuietMs)
+            loop.quit();
+    });
+    sender.start(order);
+    tick.start();
+    loop.exec();
+    tick.stop();
+
+    form.stopButton->click();
+    form.showReceived();
+    outcome.flood.read = long(endpoint.counters().received - before);
+    outcome.flood.seconds = seconds;
+    outcome.logLines = form.receiveLog->document()->blockCount() - 1;
+    form.clearLogButton->click();
+    form.clearPeersButton->click();
+    QCoreApplication::processEvents();
+    return outcome;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void printRun(const char *who, const bench::FloodOutcome &flood)
+{
+    std::printf("    %-18s %9.0f/s, read %ld of %ld (load %s)\n", who, flood.rate(), flood.read,
+                flood.sent, loadAverage().c_str());
+}
+
+bool goal(const char *what, double ratio, double least)
+{
+    const bool met = ratio >= least;
+    std::printf("  %-40s %.2f of the loop's rate, at least %.2f: %s\n", what, ratio, least,
+                met ? "met" : "MISSED");
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const double seconds = qEnvironmentVariableIsSet("WINDOW_RATE_SECONDS")
+        ? std::max(1.0, qEnvironmentVariable("WINDOW_RATE_SECONDS").toDouble())
+        : 5.0;
+    bench::LoopbackSender sender; // before any thread exists
+    Application app(argc, argv);
+    CountedForm form;
+
+    std::printf("== 64-byte probes from a C sendmmsg loop, unpaced, %.1f s each, medians of %d\n",
+                seconds, Repetitions);
+    const bench::FloodFeed feed = [&](std::uint16_t port) {
+        bench::SendOrder order;
+        order.port = port;
+        order.seconds = seconds;
+        order.sendmmsgProbes = true;
+        sender.start(order);
+        return std::function<long()>([&] {
+            long sent = -1;
+            while ((sent = sender.pollSent()) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return sent;
+        });
+    };
+    std::vector<double> loopRates, plainRates, measuringRates;
+    bool stalled = false, shown = true;
+    for (int i = 0; i < Repetitions; ++i) {
+        std::printf("  run %d\n", i + 1);
+        const bench::FloodOutcome loop = bench::recvmmsgLoop(seconds, feed);
+        printRun("recvmmsg loop", loop);
+        loopRates.push_back(loop.rate());
+        for (const bool measuring : {false, true}) {
+            form.features().measure.setOn(measuring);
+            const WindowOutcome window = windowRun(form, sender, seconds);
+            printRun(measuring ? "window measuring" : "window", window.flood);
+            std::printf("    %-18s longest stall %lld ms, %d log lines shown\n", "",
+                        static_cast<long long>(window.worstStallMs), window.logLines);
+            (measuring ? measuringRates : plainRates).push_back(window.flood.rate());
+            stalled |= window.worstStallMs > 1000;
+            shown &= window.logLines > 0;
+        }
+        form.features().measure.setOn(false);
+    }
+    const double loopRate = median(loopRates);
+    std::printf("\n  medians: loop %.0f/s, window %.0f/s, window measuring %.0f/s (load %s)\n",
+                loopRate, median(plainRates), median(measuringRates), loadAverage().c_str());
+    bool met = goal("the window", median(plainRates) / loopRate, 0.8);
+    met &= goal("the window measuring (测量 on)", median(measuringRates) / loopRate, 0.8);
+    std::printf("  %-40s %s\n", "the window answered within 1 s throughout",
+                stalled ? "MISSED" : "met");
+    std::printf("  %-40s %s\n", "the log showed datagrams", shown ? "met" : "MISSED");
+    met &= !stalled && shown;
+    std::printf("\n%s\n", met ? "every goal met" : "a goal was MISSED");
+    return met ? 0 : 1;
+}
