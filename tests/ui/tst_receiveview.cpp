@@ -240,7 +240,7 @@ private slots:
     }
 
     // Entries dropped while they wait, beyond what the box keeps, are never
-    // shown nor counted as shown.
+    // shown nor counted as shown, but counted as dropped.
     void droppedWaitingEntriesAreNotShown()
     {
         QPlainTextEdit box;
@@ -258,6 +258,7 @@ private slots:
                 PayloadForm::Text));
         }
         QCOMPARE(log.pendingLines(), ReceiveLog::KeptLines);
+        QCOMPARE(log.droppedEntries(), 100);
         log.flush();
         QCOMPARE(log.shownEntries(), ReceiveLog::KeptLines);
         QCOMPARE(box.toPlainText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("000000100"));
