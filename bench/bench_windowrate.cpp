@@ -18,14 +18,12 @@
 #include "cfloodloops.h"
 #include "countedform.h"
 #include "loopbacksender.h"
+#include "tickloop.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,18 +73,11 @@ WindowOutcome windowRun(CountedForm &form, bench::LoopbackSender &sender, double
 
     WindowOutcome outcome;
     outcome.flood.sent = -1;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0, lastChange = 0;
+    qint64 lastChange = 0;
     std::uint64_t lastCount = before;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.elapsed();
-        outcome.worstStallMs = std::max(outcome.worstStallMs, now - lastTick - 10);
-        lastTick = now;
+    sender.start(order);
+    bench::runTicks([&](qint64 now, qint64 late) {
+        outcome.worstStallMs = std::max(outcome.worstStallMs, late);
         const std::uint64_t count = endpoint.counters().received;
         if (count != lastCount) {
             lastCount = count;
@@ -94,13 +85,8 @@ WindowOutcome windowRun(CountedForm &form, bench::LoopbackSender &sender, double
         }
         if (outcome.flood.sent < 0)
             outcome.flood.sent = sender.pollSent();
-        else if (now - lastChange > QuietMs)
-            loop.quit();
+        return outcome.flood.sent < 0 || now - lastChange <= QuietMs;
     });
-    sender.start(order);
-    tick.start();
-    loop.exec();
-    tick.stop();
 
     form.stopButton->click();
     form.showReceived();
