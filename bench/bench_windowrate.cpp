@@ -4,7 +4,8 @@
 // The real window's read rate, headless, against a C recvmmsg loop in the
 // same run, each fed by a C sendmmsg loop of 64-byte probes, unpaced: the
 // loop, the window as is and the window with 测量 on take turns, each for a
-// flood of at least 5 s, and the medians of three are compared. The rate is
+// flood of at least 5 s, each after a second's rest, the window's two in
+// turns first, and the medians of three are compared. The rate is
 // what the endpoint read over the flood's length. The window must also keep
 // answering (its longest event-loop stall is shown) and show some of what it
 // read in the log. Exits non-zero when the window reads less than 0.8 of the
@@ -99,6 +100,13 @@ WindowOutcome windowRun(CountedForm &form, bench::LoopbackSender &sender, double
     return outcome;
 }
 
+// Each run starts from a window that has had a second to handle what the
+// last one left: the first run after another sat in the loop ran slower.
+void settle()
+{
+    bench::runTicks([](qint64 now, qint64) { return now < 1000; });
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -149,10 +157,13 @@ int main(int argc, char **argv)
     bool stalled = false, shown = true;
     for (int i = 0; i < Repetitions; ++i) {
         std::printf("  run %d\n", i + 1);
+        settle();
         const bench::FloodOutcome loop = bench::recvmmsgLoop(seconds, feed);
         printRun("recvmmsg loop", loop);
         loopRates.push_back(loop.rate());
-        for (const bool measuring : {false, true}) {
+        // The window's two runs take turns at going first.
+        for (const bool measuring : {i % 2 == 1, i % 2 == 0}) {
+            settle();
             form.features().measure.setOn(measuring);
             const WindowOutcome window = windowRun(form, sender, seconds);
             printRun(measuring ? "window measuring" : "window", window.flood);
