@@ -46,11 +46,23 @@ std::string loadAverage()
     return one + " " + five + " " + fifteen;
 }
 
+// The calling thread's processor time, in microseconds.
+double threadCpuUs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 struct WindowOutcome
 {
     bench::FloodOutcome flood;
     qint64 worstStallMs = 0;
     int logLines = 0;
+    // The window's thread's processor time a datagram read, while the flood
+    // lasted: what the window takes from the reading, whatever else the
+    // machine does.
+    double cpuUsPerDatagram = 0;
 };
 
 // One flood read by the window: opens the endpoint, has the sender flood it,
@@ -76,6 +88,7 @@ WindowOutcome windowRun(CountedForm &form, bench::LoopbackSender &sender, double
     outcome.flood.sent = -1;
     qint64 lastChange = 0;
     std::uint64_t lastCount = before;
+    const double cpuBefore = threadCpuUs();
     sender.start(order);
     bench::runTicks([&](qint64 now, qint64 late) {
         outcome.worstStallMs = std::max(outcome.worstStallMs, late);
@@ -89,9 +102,11 @@ WindowOutcome windowRun(CountedForm &form, bench::LoopbackSender &sender, double
         return outcome.flood.sent < 0 || now - lastChange <= QuietMs;
     });
 
+    const double cpuSpent = threadCpuUs() - cpuBefore;
     form.stopButton->click();
     form.showReceived();
     outcome.flood.read = long(endpoint.counters().received - before);
+    outcome.cpuUsPerDatagram = outcome.flood.read > 0 ? cpuSpent / double(outcome.flood.read) : 0;
     outcome.flood.seconds = seconds;
     outcome.logLines = form.receiveLog->document()->blockCount() - 1;
     form.clearLogButton->click();
@@ -153,7 +168,7 @@ int main(int argc, char **argv)
             return sent;
         });
     };
-    std::vector<double> loopRates, plainRates, measuringRates;
+    std::vector<double> loopRates, plainRates, measuringRates, plainCpu, measuringCpu;
     bool stalled = false, shown = true;
     for (int i = 0; i < Repetitions; ++i) {
         std::printf("  run %d\n", i + 1);
@@ -167,8 +182,11 @@ int main(int argc, char **argv)
             form.features().measure.setOn(measuring);
             const WindowOutcome window = windowRun(form, sender, seconds);
             printRun(measuring ? "window measuring" : "window", window.flood);
-            std::printf("    %-18s longest stall %lld ms, %d log lines shown\n", "",
-                        static_cast<long long>(window.worstStallMs), window.logLines);
+            std::printf("    %-18s longest stall %lld ms, %d log lines shown, %.2f us of the "
+                        "window's thread a datagram\n",
+                        "", static_cast<long long>(window.worstStallMs), window.logLines,
+                        window.cpuUsPerDatagram);
+            (measuring ? measuringCpu : plainCpu).push_back(window.cpuUsPerDatagram);
             (measuring ? measuringRates : plainRates).push_back(window.flood.rate());
             stalled |= window.worstStallMs > 1000;
             shown &= window.logLines > 0;
@@ -178,6 +196,8 @@ int main(int argc, char **argv)
     const double loopRate = median(loopRates);
     std::printf("\n  medians: loop %.0f/s, window %.0f/s, window measuring %.0f/s (load %s)\n",
                 loopRate, median(plainRates), median(measuringRates), loadAverage().c_str());
+    std::printf("  the window's thread a datagram (medians): %.2f us, measuring %.2f us\n",
+                median(plainCpu), median(measuringCpu));
     bool met = goal("the window", median(plainRates) / loopRate, 0.8);
     met &= goal("the window measuring (测量 on)", median(measuringRates) / loopRate, 0.8);
     std::printf("  %-40s %s\n", "the window answered within 1 s throughout",
