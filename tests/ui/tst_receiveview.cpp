@@ -201,6 +201,8 @@ private slots:
         QTest::newRow("hex") << QByteArray("\0\x10 A", 4) << true << false << false;
         QTest::newRow("dump, prefixed") << QByteArray(40, 'q') << false << true << true;
         QTest::newRow("dump") << QByteArray("\r\n\t", 3) << true << true << false;
+        QTest::newRow("as long as kept in the line") << QByteArray("ab\ncd").repeated(LogLineFormat::Deferred::InlinePayload / 5).leftJustified(LogLineFormat::Deferred::InlinePayload, 'e') << false << false << true;
+        QTest::newRow("one byte longer") << QByteArray("ab\ncd").repeated(LogLineFormat::Deferred::InlinePayload / 5).leftJustified(LogLineFormat::Deferred::InlinePayload + 1, 'e') << false << false << true;
         // clang-format on
     }
 
