@@ -11,11 +11,9 @@
 // Environment: TAMSELUDP_PROGRAM, the program (else found beside the
 // benchmarks); MEASURE_SECONDS, each flood's length (5); MEASURE_PACED_RATE,
 // the paced flood's rate (200000).
-#include "loopbackaddress.h"
+#include "cfloodloops.h"
 #include "spawnedprogram.h"
 
-#include "net/probe.h"
-#include "net/udpserver.h"
 #include "net/udpsocket.h"
 
 #include <QByteArray>
@@ -30,6 +28,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,16 +48,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::size_t DatagramSize = 64;
-constexpr std::size_t Batch = 64;
+constexpr std::size_t DatagramSize = bench::FloodDatagramSize;
 constexpr int Repetitions = 3;
-
-std::uint64_t realTimeNs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return std::uint64_t(now.tv_sec) * 1'000'000'000u + std::uint64_t(now.tv_nsec);
-}
 
 // A C sendmmsg loop in a child process: probes of DatagramSize bytes to
 // 127.0.0.1:port for seconds, perSecond a second on an absolute schedule (0:
@@ -73,7 +65,7 @@ public:
         m_child = ::fork();
         if (m_child == 0) {
             ::close(pipeEnds[0]);
-            const long sent = flood(port, seconds, perSecond);
+            const long sent = bench::sendmmsgFlood(port, seconds, perSecond);
             [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &sent, sizeof sent);
             ::_exit(0);
         }
@@ -97,89 +89,19 @@ public:
     }
 
 private:
-    static long flood(std::uint16_t port, double seconds, long perSecond)
-    {
-        const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to = loopbackAddress(port);
-        std::vector<std::string> datagrams(Batch, std::string(DatagramSize, '\0'));
-        std::vector<iovec> bytes(Batch);
-        std::vector<mmsghdr> messages(Batch);
-        for (std::size_t i = 0; i < Batch; ++i) {
-            bytes[i] = {datagrams[i].data(), DatagramSize};
-            messages[i].msg_hdr.msg_name = &to;
-            messages[i].msg_hdr.msg_namelen = sizeof to;
-            messages[i].msg_hdr.msg_iov = &bytes[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-        }
-        const auto start = Clock::now();
-        const auto end = start + std::chrono::duration<double>(seconds);
-        long sent = 0;
-        for (auto now = start; now < end; now = Clock::now()) {
-            std::size_t due = Batch;
-            if (perSecond > 0) {
-                const double elapsed = std::chrono::duration<double>(now - start).count();
-                const long owed = long(elapsed * double(perSecond)) - sent;
-                if (owed <= 0) {
-                    std::this_thread::sleep_for(20us);
-                    continue;
-                }
-                due = std::min<std::size_t>(Batch, std::size_t(owed));
-            }
-            const std::uint64_t stamp = realTimeNs();
-            for (std::size_t i = 0; i < due; ++i)
-                net::writeProbe(datagrams[i], {0xBE0C4, std::uint64_t(sent) + i, stamp});
-            const int went = ::sendmmsg(socket, messages.data(), unsigned(due), 0);
-            if (went > 0)
-                sent += went;
-        }
-        ::close(socket);
-        return sent;
-    }
-
     pid_t m_child = -1;
     int m_result = -1;
     long m_sent = 0;
 };
 
-struct Outcome
-{
-    long sent = 0;
-    long read = 0;
-    double seconds = 0;
-    double rate() const { return seconds > 0 ? double(read) / seconds : 0; }
-    long lost() const { return sent - read; }
-};
+using Outcome = bench::FloodOutcome;
 
-// The reference: recvmmsg in batches on a socket opened as the endpoint
-// opens its own, until the sender is done and nothing came for 500 ms.
 Outcome recvmmsgLoop(double seconds, long perSecond)
 {
-    const net::FileDescriptor socket = net::openBoundUdpSocket(0, net::RequestedReceiveBuffer);
-    const timeval wait{0, 20000};
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    std::vector<char> buffers(Batch * net::UdpServer::BufferSize);
-    std::vector<iovec> bytes(Batch);
-    std::vector<mmsghdr> messages(Batch);
-    for (std::size_t i = 0; i < Batch; ++i) {
-        bytes[i] = {buffers.data() + i * net::UdpServer::BufferSize, net::UdpServer::BufferSize};
-        messages[i].msg_hdr.msg_iov = &bytes[i];
-        messages[i].msg_hdr.msg_iovlen = 1;
-    }
-    FloodSender sender(net::localPort(socket.get()), seconds, perSecond);
-    Outcome outcome;
-    auto last = Clock::now();
-    for (;;) {
-        const int got = ::recvmmsg(socket.get(), messages.data(), Batch, MSG_WAITFORONE, nullptr);
-        if (got > 0) {
-            outcome.read += got;
-            last = Clock::now();
-        } else if (Clock::now() - last > 500ms) {
-            break;
-        }
-    }
-    outcome.sent = sender.wait();
-    outcome.seconds = seconds;
-    return outcome;
+    return bench::recvmmsgLoop(seconds, [&](std::uint16_t port) {
+        auto sender = std::make_shared<FloodSender>(port, seconds, perSecond);
+        return std::function<long()>([sender] { return sender->wait(); });
+    });
 }
 
 // A UDP port that was free a moment ago.

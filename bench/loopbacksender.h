@@ -6,6 +6,7 @@
 // object exists, it waits for orders on a pipe and sends datagrams of the
 // ordered shape, from one or more sockets in turn, to 127.0.0.1 only. Every order is bounded by a count and a time limit; the
 // process ends when the pipe closes or its parent dies.
+#include "cfloodloops.h"
 #include "loopbackaddress.h"
 
 #include <chrono>
@@ -75,6 +76,9 @@ struct SendOrder
     double seconds = 0; // and for at most this long
     Shape shape = Shape::Short;
     int senders = 1; // sockets taking turns, each its own sender port
+    // 64-byte probes from a C sendmmsg loop instead (count, shape and
+    // senders do not apply)
+    bool sendmmsgProbes = false;
 };
 
 class LoopbackSender
@@ -162,6 +166,11 @@ private:
         using Clock = std::chrono::steady_clock;
         SendOrder order;
         while (readAll(orders, &order, sizeof order)) {
+            if (order.sendmmsgProbes) {
+                const long sent = sendmmsgFlood(order.port, order.seconds, order.perSecond);
+                writeAll(results, &sent, sizeof sent);
+                continue;
+            }
             const std::string payload = payloadOf(order.shape);
             std::vector<int> sockets;
             for (int i = 0; i < std::max(1, order.senders); ++i)

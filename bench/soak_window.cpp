@@ -8,12 +8,11 @@
 #include "ui/application.h"
 #include "loopbacksender.h"
 #include "countedform.h"
+#include "tickloop.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,18 +64,11 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     clock.start();
-    qint64 lastTick = 0, worstStall = 0, phaseStart = 0, senderDoneAt = -1;
+    qint64 worstStall = 0, phaseStart = 0, senderDoneAt = -1;
     long stallsOver50 = 0, sent = -1, cycles = 0, failedStarts = 0;
     bool open = true;
 
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.elapsed();
-        const qint64 late = now - lastTick - 10;
-        lastTick = now;
+    bench::runTicks([&](qint64 now, qint64 late) {
         worstStall = std::max(worstStall, late);
         if (late > 50)
             ++stallsOver50;
@@ -100,13 +92,9 @@ int main(int argc, char **argv)
                 ++failedStarts;
             phaseStart = now;
         }
-        if ((senderDoneAt >= 0 && now - senderDoneAt > 1000)
-            || now > qint64(seconds * 1000) + 30000)
-            loop.quit();
+        return (senderDoneAt < 0 || now - senderDoneAt <= 1000)
+            && now <= qint64(seconds * 1000) + 30000;
     });
-    tick.start();
-    loop.exec();
-    tick.stop();
 
     form.stopButton->click();
     form.showReceived();

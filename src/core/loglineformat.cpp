@@ -69,11 +69,11 @@ void LogLineFormat::setDump(std::function<bool()> dumped)
 namespace {
 
 // Line breaks of a payload shown as text: CR LF, a lone CR and a lone LF.
-qsizetype lineBreaks(const QByteArray &payload)
+qsizetype lineBreaks(std::string_view payload)
 {
     qsizetype breaks = 0;
-    const qsizetype size = payload.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    const std::size_t size = payload.size();
+    for (std::size_t i = 0; i < size; ++i) {
         const char byte = payload[i];
         if (byte == '\n' || (byte == '\r' && (i + 1 == size || payload[i + 1] != '\n')))
             ++breaks;
@@ -144,9 +144,7 @@ QString LogLineFormat::line(const net::ReceivedDatagram &datagram, PayloadForm f
 
 LogLineFormat::Deferred LogLineFormat::deferred(const LogRecord &record, PayloadForm form) const
 {
-    return Deferred(*this, prefixesOf(record),
-                    QByteArray(record.payload.data(), qsizetype(record.payload.size())), form,
-                    dumped());
+    return Deferred(*this, prefixesOf(record), record.payload, form, dumped());
 }
 
 LogLineFormat::Deferred LogLineFormat::deferred(const net::ReceivedDatagram &datagram,
@@ -157,28 +155,37 @@ LogLineFormat::Deferred LogLineFormat::deferred(const net::ReceivedDatagram &dat
                     form);
 }
 
-LogLineFormat::Deferred::Deferred(const LogLineFormat &format, QString prefixes, QByteArray payload,
-                                  PayloadForm form, bool dumped)
+LogLineFormat::Deferred::Deferred(const LogLineFormat &format, QString prefixes,
+                                  std::string_view payload, PayloadForm form, bool dumped)
     : m_format(&format)
     , m_prefixes(std::move(prefixes))
-    , m_payload(std::move(payload))
+    , m_size(qsizetype(payload.size()))
     , m_form(form)
     , m_dumped(dumped)
 {
+    if (m_size <= InlinePayload)
+        std::copy(payload.begin(), payload.end(), m_inline.begin());
+    else
+        m_payload = QByteArray(payload.data(), m_size);
     // A dump line is about 75 characters for 16 bytes; hex text three
     // characters a byte; text at most a character a byte but for the marks
     // of the few bytes that show as more.
     const bool prefixed = !m_prefixes.isEmpty();
     if (m_dumped)
-        m_lines = std::max<qsizetype>((m_payload.size() + 15) / 16 + (prefixed ? 1 : 0), 1);
+        m_lines = std::max<qsizetype>((m_size + 15) / 16 + (prefixed ? 1 : 0), 1);
     else if (m_form == PayloadForm::Text)
-        m_lines = lineBreaks(m_payload) + 1;
+        m_lines = lineBreaks(payload) + 1;
     const qsizetype perByte = m_dumped ? 5 : m_form == PayloadForm::Hex ? 3 : 1;
-    m_characters = m_prefixes.size() + perByte * m_payload.size()
-        + (prefixed ? m_lines * ContinuationMark.size() : 0);
+    m_characters =
+        m_prefixes.size() + perByte * m_size + (prefixed ? m_lines * ContinuationMark.size() : 0);
 }
 
 LogEntry LogLineFormat::Deferred::entry() const
 {
-    return m_format->compose(m_prefixes, m_payload, m_form, m_dumped);
+    return m_format->compose(m_prefixes, payload(), m_form, m_dumped);
+}
+
+QByteArray LogLineFormat::Deferred::payload() const
+{
+    return m_size <= InlinePayload ? QByteArray::fromRawData(m_inline.data(), m_size) : m_payload;
 }

@@ -10,7 +10,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <string_view>
 
 namespace net {
 struct ReceivedDatagram;
@@ -65,14 +67,23 @@ public:
         qsizetype lines() const { return m_lines; }
         qsizetype characters() const { return m_characters; }
 
+        // A payload up to this long is kept in the line itself: a flood of
+        // short datagrams, most of whose lines are dropped unshown, then
+        // costs no allocation a datagram.
+        static constexpr qsizetype InlinePayload = 64;
+
     private:
         friend class LogLineFormat;
-        Deferred(const LogLineFormat &format, QString prefixes, QByteArray payload,
+        Deferred(const LogLineFormat &format, QString prefixes, std::string_view payload,
                  PayloadForm form, bool dumped);
+        // The payload as a byte array; borrows the inline bytes.
+        QByteArray payload() const;
 
         const LogLineFormat *m_format;
         QString m_prefixes;
-        QByteArray m_payload;
+        QByteArray m_payload; // when longer than InlinePayload
+        std::array<char, InlinePayload> m_inline{};
+        qsizetype m_size;
         PayloadForm m_form;
         bool m_dumped;
         qsizetype m_lines = 1;

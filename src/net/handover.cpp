@@ -35,9 +35,13 @@ void HandOver::deliver(std::span<const ReceivedDatagram> batch)
     if (batch.empty())
         return;
     std::unique_lock lock(m_mutex);
+    const bool firstQueued = m_queued.empty();
     m_queued.push_back(batch);
     lock.unlock();
-    signalEventFd(m_wake.get());
+    // A queue that was not empty has its wake made already, or made again
+    // once the main thread has run what it took (QueueRunning).
+    if (firstQueued)
+        signalEventFd(m_wake.get());
     m_toMain.notify_all();
 
     lock.lock();

@@ -17,7 +17,8 @@ namespace net {
 
 // Passes datagrams from the listener thread to the main thread, a batch at a
 // time: the listener queues the datagrams it has taken, makes fd() readable
-// and goes on receiving into its next buffer while the main thread runs the
+// (once for a queue that was empty: fd() stays readable, or is made so again
+// by runPending(), while anything is queued) and goes on receiving into its next buffer while the main thread runs the
 // queued batches, each datagram in order of receipt, from runPending() or
 // while it waits for the listener to end. At most Depth batches are queued or
 // running at once; the listener waits for the oldest to finish before it

@@ -47,8 +47,10 @@ void ReceiveLog::push(Entry entry)
     m_pending.push_back(std::move(entry));
     // Entries beyond what the box keeps would be cut on arrival anyway.
     while (m_pending.size() > 1
-           && (m_pendingLines > KeptLines || m_pendingCharacters > KeptCharacters))
+           && (m_pendingLines > KeptLines || m_pendingCharacters > KeptCharacters)) {
         dropOldestPending();
+        ++m_droppedEntries;
+    }
 }
 
 void ReceiveLog::dropOldestPending()

@@ -53,6 +53,8 @@ public:
     qsizetype pendingCharacters() const { return m_pendingCharacters; }
     // Counted entries written into the box so far.
     qint64 shownEntries() const { return m_shownEntries; }
+    // Entries dropped while they waited, so far.
+    qint64 droppedEntries() const { return m_droppedEntries; }
 
 private:
     struct Entry
@@ -86,4 +88,5 @@ private:
     qsizetype m_pendingLines = 0;
     qsizetype m_pendingCharacters = 0;
     qint64 m_shownEntries = 0;
+    qint64 m_droppedEntries = 0;
 };

@@ -81,15 +81,18 @@ void ReceiveView::showPending()
 
 // A flood of long lines can leave more text waiting than one batch writes;
 // the rest follows once the view has rested, as long again as the batch took
-// times WriteShareInverse - 1.
+// times WriteShareInverse - 1 (FloodShareInverse - 1 when the log dropped
+// entries since the last batch).
 void ReceiveView::showBatch()
 {
     QElapsedTimer spent;
     spent.start();
+    const bool flooded = m_log.droppedEntries() > m_droppedBefore;
+    m_droppedBefore = m_log.droppedEntries();
     showPendingPeers();
     const bool more = m_log.flushBatch();
-    m_rest.setRemainingTime(
-        std::min<qint64>(spent.elapsed() * (WriteShareInverse - 1), MostRestMs));
+    const int shareInverse = flooded ? FloodShareInverse : WriteShareInverse;
+    m_rest.setRemainingTime(std::min<qint64>(spent.elapsed() * (shareInverse - 1), MostRestMs));
     if (more)
         startBatch();
 }

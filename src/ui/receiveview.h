@@ -20,7 +20,9 @@ class QPlainTextEdit;
 // list. Datagrams handed in gather for a short while and are then shown in
 // one batch, so a flood costs one layout and repaint per batch, not per
 // datagram. Showing takes at most about 1/WriteShareInverse of the thread's
-// time: after a batch that took long, the next waits longer, while the log
+// time, and 1/FloodShareInverse while more come than the log keeps waiting
+// (it drops some unshown anyway, and the time is the reading's): after a
+// batch that took long, the next waits longer, while the log
 // keeps no more waiting than it could hold (ReceiveLog). Handing a datagram
 // in thus costs the same however fast they come, and what the log drops
 // unshown is never laid out.
@@ -33,6 +35,8 @@ public:
     static constexpr int BatchMs = 40;
     // Showing may take one part in WriteShareInverse of the thread's time.
     static constexpr int WriteShareInverse = 5;
+    // The same while the log drops waiting entries.
+    static constexpr int FloodShareInverse = 20;
     // However long a batch took, the next follows within this.
     static constexpr int MostRestMs = 1000;
 
@@ -74,6 +78,7 @@ private:
     PeerListModel::Peer m_lastSenderPeer;
     ReceiveLog m_log;
     QTimer m_batch;
-    QDeadlineTimer m_rest{0}; // the next batch waits for it
+    QDeadlineTimer m_rest{0};   // the next batch waits for it
+    qint64 m_droppedBefore = 0; // the log's dropped entries as the last batch began
     bool m_changingPeers = false;
 };

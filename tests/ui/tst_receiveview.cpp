@@ -201,6 +201,8 @@ private slots:
         QTest::newRow("hex") << QByteArray("\0\x10 A", 4) << true << false << false;
         QTest::newRow("dump, prefixed") << QByteArray(40, 'q') << false << true << true;
         QTest::newRow("dump") << QByteArray("\r\n\t", 3) << true << true << false;
+        QTest::newRow("as long as kept in the line") << QByteArray("ab\ncd").repeated(LogLineFormat::Deferred::InlinePayload / 5).leftJustified(LogLineFormat::Deferred::InlinePayload, 'e') << false << false << true;
+        QTest::newRow("one byte longer") << QByteArray("ab\ncd").repeated(LogLineFormat::Deferred::InlinePayload / 5).leftJustified(LogLineFormat::Deferred::InlinePayload + 1, 'e') << false << false << true;
         // clang-format on
     }
 
@@ -240,7 +242,7 @@ private slots:
     }
 
     // Entries dropped while they wait, beyond what the box keeps, are never
-    // shown nor counted as shown.
+    // shown nor counted as shown, but counted as dropped.
     void droppedWaitingEntriesAreNotShown()
     {
         QPlainTextEdit box;
@@ -258,6 +260,7 @@ private slots:
                 PayloadForm::Text));
         }
         QCOMPARE(log.pendingLines(), ReceiveLog::KeptLines);
+        QCOMPARE(log.droppedEntries(), 100);
         log.flush();
         QCOMPARE(log.shownEntries(), ReceiveLog::KeptLines);
         QCOMPARE(box.toPlainText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("000000100"));
