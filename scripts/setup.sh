@@ -139,8 +139,9 @@ run_tests() {
     out=$(mktemp)
     echo "Testing $preset"
     # Each test uses ports of the system's choosing and namespaces of its
-    # own, so they run side by side, one per core.
-    ctest --preset "$preset" --parallel "$(nproc)" >"$out" 2>&1 || status=$?
+    # own, so they run side by side; most of them wait (on sockets, timers,
+    # the program they run) far longer than they compute, so three a core.
+    ctest --preset "$preset" --parallel "$(($(nproc) * 3))" >"$out" 2>&1 || status=$?
     cat "$out" >>"$LOG"
     if grep -q 'tests passed' "$out"; then
         sed -n '/tests passed/,$p' "$out" | grep -v '^$' | sed 's/^/    /'
