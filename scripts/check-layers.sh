@@ -29,44 +29,46 @@ includes() {
 }
 
 # Every header Qt Gui or Qt Widgets offers, as <Name> and <QtModule/Name>.
-forbidden_qt=$(mktemp)
-trap 'rm -f "$forbidden_qt"' EXIT
+# Names are taken apart in the shell itself: a process a header would make
+# this check take a minute on a busy machine.
+declare -A forbidden_qt
 for dir in "$gui_dir" "$widgets_dir"; do
     [ -d "$dir" ] || {
         echo "no such folder: $dir" >&2
         exit 2
     }
-    module=$(basename "$dir")
+    module=${dir##*/}
     for header in "$dir"/*; do
-        name=$(basename "$header")
-        echo "<$name>"
-        echo "<$module/$name>"
+        name=${header##*/}
+        forbidden_qt["<$name>"]=1
+        forbidden_qt["<$module/$name>"]=1
     done
-    echo "<$module>"
-done | sort -u >"$forbidden_qt"
+    forbidden_qt["<$module>"]=1
+done
 
-# What one include of src/FOLDER breaks, if anything.
+# What one include of src/FOLDER breaks, if anything, into broken.
 net_rule() {
     case $1 in
-    \<Q* | \<qt* | \"core/* | \"ui/* | \"app/*) echo "src/net uses no Qt and nothing above it" ;;
+    \<Q* | \<qt* | \"core/* | \"ui/* | \"app/*) broken="src/net uses no Qt and nothing above it" ;;
     esac
 }
 core_rule() {
     case $1 in
-    \"ui/* | \"app/*) echo "src/core includes nothing of the window or the entry" ;;
-    \<*) if grep -qxF -- "$1" "$forbidden_qt"; then echo "src/core uses QtCore only"; fi ;;
+    \"ui/* | \"app/*) broken="src/core includes nothing of the window or the entry" ;;
+    \<*) if [ -n "${forbidden_qt[$1]:-}" ]; then broken="src/core uses QtCore only"; fi ;;
     esac
 }
 ui_rule() {
     case $1 in
-    \"app/*) echo "src/ui includes nothing of the entry" ;;
+    \"app/*) broken="src/ui includes nothing of the entry" ;;
     esac
 }
 
 for folder in net core ui; do
     while IFS= read -r -d '' file; do
         while IFS= read -r name; do
-            broken=$("${folder}_rule" "$name")
+            broken=
+            "${folder}_rule" "$name"
             [ -z "$broken" ] || fail "$file: $name: $broken"
         done < <(includes "$file")
     done < <(find "$src/$folder" \( -name '*.h' -o -name '*.cpp' \) -print0)

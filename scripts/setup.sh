@@ -49,6 +49,7 @@ BENCH_PACKAGES=(xvfb xauth xdotool iperf3)
 PACKAGE_TOOLS=(dpkg-dev file git lintian reuse appstream desktop-file-utils man-db)
 
 LOG=build/setup.log
+TIMES=build/setup.times
 mkdir -p build
 : >"$LOG"
 
@@ -59,7 +60,8 @@ as_root() {
 # step WHAT COMMAND...: runs COMMAND with its output in the log and says how
 # long it took; on failure shows where the log is and how it ends, and stops.
 step() {
-    local started=$SECONDS
+    local started=$SECONDS cpu
+    processor_seconds cpu
     echo "$1"
     shift
     if ! "$@" >>"$LOG" 2>&1; then
@@ -67,13 +69,25 @@ step() {
         tail -n 30 "$LOG" | sed 's/^/    /' >&2
         exit 1
     fi
-    took $started
+    took $started $cpu
 }
 
-# took STARTED: one line with the time since STARTED ($SECONDS then).
+# processor_seconds VAR: sets VAR to the processor time (user + system) of
+# the commands this script has run so far, in whole seconds. On a machine
+# that others share it says more of a step than the time on the clock.
+processor_seconds() {
+    times >"$TIMES"
+    printf -v "$1" '%s' "$(awk 'NR == 2 { split($1 $2, t, /[ms]/); print int(t[1] * 60 + t[2] + t[3] * 60 + t[4]) }' "$TIMES")"
+}
+
+# took STARTED CPU: one line with the time since STARTED ($SECONDS then)
+# and the processor time since CPU (processor_seconds then).
 took() {
-    local seconds=$((SECONDS - $1))
-    printf '    %dm %02ds\n' $((seconds / 60)) $((seconds % 60))
+    local seconds=$((SECONDS - $1)) cpu
+    processor_seconds cpu
+    cpu=$((cpu - $2))
+    printf '    %dm %02ds (processor %dm %02ds)\n' $((seconds / 60)) $((seconds % 60)) \
+        $((cpu / 60)) $((cpu % 60))
 }
 
 apt_install() {
@@ -122,12 +136,14 @@ build() {
 
 # Runs the tests with their output in the log, and prints ctest's summary.
 run_tests() {
-    local preset=$1 out status=0 started=$SECONDS
+    local preset=$1 out status=0 started=$SECONDS cpu
+    processor_seconds cpu
     out=$(mktemp)
     echo "Testing $preset"
     # Each test uses ports of the system's choosing and namespaces of its
-    # own, so they run side by side, one per core.
-    ctest --preset "$preset" --parallel "$(nproc)" >"$out" 2>&1 || status=$?
+    # own, so they run side by side; most of them wait (on sockets, timers,
+    # the program they run) far longer than they compute, so three a core.
+    ctest --preset "$preset" --parallel "$(($(nproc) * 3))" >"$out" 2>&1 || status=$?
     cat "$out" >>"$LOG"
     if grep -q 'tests passed' "$out"; then
         sed -n '/tests passed/,$p' "$out" | grep -v '^$' | sed 's/^/    /'
@@ -135,7 +151,7 @@ run_tests() {
         tail -n 30 "$out" | sed 's/^/    /'
     fi
     rm -f "$out"
-    took $started
+    took $started $cpu
     [ $status -eq 0 ] || echo "    The tests' output is in $(realpath "$LOG")"
     return $status
 }
@@ -149,6 +165,7 @@ run)
     ;;
 test)
     begun=$SECONDS
+    processor_seconds begun_cpu
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_TOOLS[@]}"
     status=0
     for preset in default asan tsan; do
@@ -158,12 +175,13 @@ test)
             # The package preset's build has the same flags: package this one.
             echo "Checking the package built from build/default"
             started=$SECONDS
+            processor_seconds cpu
             scripts/check-package.sh build/default || status=1
-            took $started
+            took $started $cpu
         fi
     done
     echo "All done"
-    took $begun
+    took $begun $begun_cpu
     exit $status
     ;;
 bench)

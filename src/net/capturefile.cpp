@@ -135,11 +135,6 @@ void putIpv6Header(unsigned char *header, const in6_addr &source, const in6_addr
     std::memcpy(header + 24, destination.s6_addr, 16);
 }
 
-std::system_error openFailure(int error, const std::string &path)
-{
-    return std::system_error(error, std::generic_category(), "cannot write " + path);
-}
-
 } // namespace
 
 void CaptureFile::PcapCloser::operator()(pcap *handle) const noexcept
@@ -166,19 +161,19 @@ CaptureFile::CaptureFile(CaptureTarget target)
     m_pcap.reset(pcap_open_dead_with_tstamp_precision(DLT_RAW, int(MaxPacketSize),
                                                       PCAP_TSTAMP_PRECISION_NANO));
     if (!m_pcap)
-        throw openFailure(ENOMEM, m_path);
+        throw CaptureTarget::openFailure(ENOMEM, m_path);
 
     cookie_io_functions_t functions{};
     functions.write = &CaptureFile::writeCookie;
     std::FILE *stream = ::fopencookie(m_target.get(), "wb", functions);
     if (!stream)
-        throw openFailure(errno, m_path);
+        throw CaptureTarget::openFailure(errno, m_path);
     std::setvbuf(stream, m_streamBuffer.get(), _IOFBF, StreamBufferSize);
     // The dumper owns the stream from here on, and closes it even when it
     // cannot write the file header.
     m_dumper.reset(pcap_dump_fopen(m_pcap.get(), stream));
     if (!m_dumper)
-        throw openFailure(errno ? errno : EIO, m_path);
+        throw CaptureTarget::openFailure(errno ? errno : EIO, m_path);
 }
 
 CaptureFile::~CaptureFile()

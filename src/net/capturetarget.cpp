@@ -15,17 +15,17 @@ namespace net {
 
 namespace {
 
-std::system_error openFailure(int error, const std::string &path)
-{
-    return std::system_error(error, std::generic_category(), "cannot write " + path);
-}
-
 bool wouldWait(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
 } // namespace
+
+std::system_error CaptureTarget::openFailure(int error, const std::string &path)
+{
+    return std::system_error(error, std::generic_category(), "cannot write " + path);
+}
 
 CaptureTarget::CaptureTarget(std::string path)
     : m_path(std::move(path))

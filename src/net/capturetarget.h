@@ -10,6 +10,7 @@
 #include <optional>
 #include <cstddef>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace net {
@@ -35,6 +36,9 @@ public:
     // Standard output, through a descriptor of its own. Throws
     // std::system_error when it is closed or a pipe with no reader.
     static CaptureTarget standardOutput();
+    // What is thrown when path cannot be opened for writing: "cannot write
+    // <path>" with the errno error.
+    static std::system_error openFailure(int error, const std::string &path);
 
     CaptureTarget(CaptureTarget &&) noexcept = default;
     CaptureTarget &operator=(CaptureTarget &&) noexcept = default;

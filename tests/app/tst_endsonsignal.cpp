@@ -71,6 +71,20 @@ net::FileDescriptor terminalSide(net::FileDescriptor &master)
     return net::FileDescriptor(::open(::ptsname(master.get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
 }
 
+// Whether process pid has a handler of its own for signal: its status in
+// /proc lists the signal among those it catches.
+bool catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
 } // namespace
 
 void TestEndsOnSignal::endsWhileWaiting_data()
@@ -165,6 +179,9 @@ void TestEndsOnSignal::endsWhileWaiting()
         for (int i = 0; i < 3000; ++i)
             QVERIFY(peer.sendTo(port, std::string(100, 'x')));
     }
+    // A slow start on a busy machine must not meet the signal's default
+    // action.
+    QTRY_VERIFY_WITH_TIMEOUT(catches(process.processId(), signal), FinishMs);
     QTest::qWait(500);
     QCOMPARE(process.state(), QProcess::Running);
     ::kill(pid_t(process.processId()), signal);

@@ -115,7 +115,9 @@ void TestProgramStart::accountsForEveryDatagramAtExit()
                    "--repeat", "1", "--count", "5"});
     QVERIFY(program.waitForStarted());
     for (int beat = 0; beat < 5; ++beat) {
-        const auto got = peer.receive(10000ms);
+        // The first beat waits for the window to start, slow on a busy
+        // machine under a sanitizer.
+        const auto got = peer.receive(30000ms);
         QVERIFY(got);
         QCOMPARE(got->data, std::string("beat"));
         QCOMPARE(got->port, port);

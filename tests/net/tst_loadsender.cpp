@@ -26,16 +26,23 @@ Q_DECLARE_METATYPE(net::LoadPayload)
 
 namespace {
 
-// Waits for the endpoint's load to end, at most limit.
-bool loadEnds(net::UdpServer &server, std::chrono::milliseconds limit = 10000ms)
+// Waits for done() to hold, at most limit.
+template <typename Done>
+bool waitFor(Done done, std::chrono::milliseconds limit = 10000ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (server.loadProgress().running) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+// Waits for the endpoint's load to end, at most limit.
+bool loadEnds(net::UdpServer &server, std::chrono::milliseconds limit = 10000ms)
+{
+    return waitFor([&] { return !server.loadProgress().running; }, limit);
 }
 
 // Everything that reaches peer until count have come or nothing more comes.
@@ -251,6 +258,9 @@ void TestLoadSender::endlessLoadStopsAtOnce()
     net::UdpServer server;
     server.startLoad("127.0.0.1", testing::freePort(),
                      {perSecond, 64, 64, 0, 0ms, net::LoadPayload::Probe, {}, {}});
+    // On a busy machine the load's thread may take a while to send its
+    // first datagram.
+    QVERIFY(waitFor([&] { return server.loadProgress().sent > 0; }));
     std::this_thread::sleep_for(50ms);
     QVERIFY(server.loadProgress().running);
     if (byClosing)

@@ -18,6 +18,8 @@
 #include <QLineSeries>
 #include <QMenu>
 
+#include <algorithm>
+
 using namespace testing;
 using namespace Qt::StringLiterals;
 
@@ -50,6 +52,15 @@ std::optional<double> lastValue(const QLineSeries *line)
     if (line->count() == 0)
         return std::nullopt;
     return line->at(line->count() - 1).y();
+}
+
+// The highest of the line's values from the point first on.
+double highestFrom(const QLineSeries *line, int first)
+{
+    double highest = 0;
+    for (int i = first; i < line->count(); ++i)
+        highest = std::max(highest, line->at(i).y());
+    return highest;
 }
 
 } // namespace
@@ -138,6 +149,7 @@ private slots:
         QLineSeries *receivedBytes = chart->lines()[3];
         sampleAfterAMoment(*chart);
         QCOMPARE(lastValue(received), 0.0);
+        const int beforeFlood = received->count();
 
         LoopbackPeer peer;
         int sentCount = 0;
@@ -149,9 +161,11 @@ private slots:
         QTRY_COMPARE(form.features().endpoint.counters().datagramsAccounted(),
                      std::uint64_t(sentCount));
         sampleAfterAMoment(*chart);
-        QVERIFY(lastValue(received).value_or(0) > 0);
-        QVERIFY(lastValue(sent).value_or(0) > 0);
-        QCOMPARE(*lastValue(receivedBytes), *lastValue(received) * 100);
+        // The chart's own clock may have sampled while the flood came in.
+        QVERIFY(highestFrom(received, beforeFlood) > 0);
+        QVERIFY(highestFrom(sent, beforeFlood) > 0);
+        for (int i = beforeFlood; i < received->count(); ++i)
+            QCOMPARE(receivedBytes->at(i).y(), received->at(i).y() * 100);
 
         const int before = received->count();
         QTRY_VERIFY_WITH_TIMEOUT(received->count() > before, 3 * ChartWindow::SampleMs);
