@@ -21,9 +21,10 @@ FeatureSet::FeatureSet(const Mode &mode)
     , boundEndpoint(endpoint, statistics)
     , networkOptions(endpoint, mode.localAddressText)
     , measure(endpoint)
+    , savedSends(endpoint, mode.failures, mode.destination, encodingChoice)
     , m_all({&statistics, &displayPause, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay,
              &encodingChoice, &boundEndpoint, &capture, &logSaver, &repeatSend, &sendFile,
-             &pacedLoad, &autoReply, &networkOptions, &measure})
+             &pacedLoad, &autoReply, &networkOptions, &measure, &savedSends})
 {
     statistics.addNotesOf(m_all);
 }

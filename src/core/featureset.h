@@ -20,6 +20,7 @@
 #include "core/payloadencoder.h"
 #include "core/payloadtext.h"
 #include "core/repeatsend.h"
+#include "core/savedsends.h"
 #include "core/sendfile.h"
 #include "core/senders.h"
 #include "core/sentlines.h"
@@ -94,6 +95,7 @@ public:
     BoundEndpoint boundEndpoint;
     NetworkOptions networkOptions;
     Measure measure;
+    SavedSends savedSends;
 
 private:
     QList<Feature *> m_all;
