@@ -134,7 +134,7 @@ QString placeName(const QString &what, qsizetype index, const QJsonValue &value)
 
 SavedPayload::Kind kindOf(const Place &place)
 {
-    const QString kind = place.text(key::kind, 4);
+    const QString kind = place.text(key::kind, SavedPayloads::LongestName);
     if (kind == QStringLiteral("text"))
         return SavedPayload::Kind::Text;
     if (kind == QStringLiteral("hex"))
@@ -397,7 +397,11 @@ QByteArray savedPayloadBytes(const SavedPayload &payload, const TextEncoding &en
 {
     if (payload.fields)
         throw std::invalid_argument("fields are not supported yet");
-    return sendPayload(
-        payload.data,
-        payload.kind == SavedPayload::Kind::Hex ? PayloadForm::Hex : PayloadForm::Text, encoding);
+    if (payload.kind == SavedPayload::Kind::Text)
+        return sendPayload(payload.data, PayloadForm::Text, encoding);
+    const std::optional<QByteArray> bytes = wholeHexPairs(payload.data, HexSeparators::WhiteSpace);
+    if (!bytes)
+        throw std::invalid_argument(
+            (quotedText(payload.name) + QStringLiteral(": not whole hex pairs")).toStdString());
+    return *bytes;
 }
