@@ -63,6 +63,10 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const std::optional<QB
             finish(0);
     });
     connect(&m_features.pacedLoad, &PacedLoad::finished, this, &WindowlessRun::loadFinished);
+    connect(&m_features.savedSends, &SavedSends::finished, this, [this](bool succeeded) {
+        if (succeeded && sendsOnly())
+            finish(0);
+    });
     m_lastEchoes.setSingleShot(true);
     connect(&m_lastEchoes, &QTimer::timeout, this, [this] {
         reportRoundTrips();
@@ -108,6 +112,10 @@ void WindowlessRun::start()
         if (m_options.rtt)
             startRoundTrips();
         startSends(m_options, m_features);
+        return;
+    }
+    if (!m_options.sendSaved.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { startSends(m_options, m_features); });
         return;
     }
     if (!m_options.sendText && m_options.dataFile.isEmpty())
@@ -191,7 +199,8 @@ void WindowlessRun::afterSend()
         m_wait.start();
     // The repetition counts its beat once the send has returned.
     QTimer::singleShot(0, this, [this] {
-        if (sendsOnly() && !m_features.repeatSend.active() && !m_features.sendFile.active())
+        if (sendsOnly() && !m_features.repeatSend.active() && !m_features.sendFile.active()
+            && !m_features.savedSends.playing())
             finish(0);
     });
 }
