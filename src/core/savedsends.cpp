@@ -149,7 +149,7 @@ void SavedSends::replace(const SavedPayloads &payloads)
     emit changed();
 }
 
-void SavedSends::explained(const std::function<void()> &action)
+void SavedSends::runTelling(const std::function<void()> &action)
 {
     try {
         action();
@@ -163,11 +163,11 @@ QList<MenuEntry> SavedSends::menuEntries(MenuHost host)
     if (host != MenuHost::SendBox)
         return {};
     QList<MenuEntry> entries{MenuEntry::toggle(
-        tr("常用数据"), m_shown, [this](bool shown) { explained([&] { setShown(shown); }); })};
+        tr("常用数据"), m_shown, [this](bool shown) { runTelling([&] { setShown(shown); }); })};
     if (m_sendBox)
         entries << MenuEntry::askLine(tr("存为常用数据…"), tr("存为常用数据"), tr("名称"),
                                       [this](const QString &name) {
-                                          explained([&] {
+                                          runTelling([&] {
                                               SavedPayload payload = m_sendBox();
                                               payload.name = name;
                                               keep(payload);
@@ -175,10 +175,10 @@ QList<MenuEntry> SavedSends::menuEntries(MenuHost host)
                                       });
     entries << MenuEntry::askOpenPath(
         tr("导入常用数据…"), tr("导入常用数据"), payloadsFileFilter(),
-        [this](const QString &path) { explained([&] { importFrom(path); }); })
+        [this](const QString &path) { runTelling([&] { importFrom(path); }); })
             << MenuEntry::askSavePath(tr("导出常用数据…"), tr("导出常用数据"), payloadsFileFilter(),
                                       QStringLiteral("json"), [this](const QString &path) {
-                                          explained([&] { exportTo(path); });
+                                          runTelling([&] { exportTo(path); });
                                       });
     if (playing())
         entries << MenuEntry::action(tr("停止序列"), [this] { stop(); });
@@ -187,7 +187,7 @@ QList<MenuEntry> SavedSends::menuEntries(MenuHost host)
         for (const PayloadSequence &sequence : m_saved->sequences)
             sequences << MenuEntry::toggle(
                 sequence.name, false,
-                [this, name = sequence.name](bool) { explained([&] { send(name); }); });
+                [this, name = sequence.name](bool) { runTelling([&] { send(name); }); });
         entries << MenuEntry::choicesOf(tr("播放序列"), sequences);
     }
     return entries;

@@ -61,6 +61,8 @@ public:
     void exportTo(const QString &path);
     // What the send box holds now, offered as a payload to keep under a name.
     void setSendBoxSource(std::function<SavedPayload()> source) { m_sendBox = std::move(source); }
+    // Runs action; a failure is told with its cause by the mode's failure rule.
+    void runTelling(const std::function<void()> &action);
 
     QList<MenuEntry> menuEntries(MenuHost host) override;
     void close() override { stop(); }
@@ -74,8 +76,6 @@ signals:
 private:
     void sendPayload(const SavedPayload &payload);
     void replace(const SavedPayloads &payloads);
-    // Runs action; a failure is told with its cause.
-    void explained(const std::function<void()> &action);
 
     UdpEndpoint &m_endpoint;
     FailureRule &m_failures;
