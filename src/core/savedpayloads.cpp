@@ -217,9 +217,15 @@ void refuseNameGivenTwice(QSet<QString> &names, const QString &name, const QStri
     names.insert(name);
 }
 
-void checkVersion(const Place &top)
+// Before the keys are checked: a newer version may have added some.
+void checkFormatAndVersion(const QJsonObject &top)
 {
-    const QJsonValue version = top.at(key::version);
+    const auto refuse = [](const QString &what) {
+        throw std::invalid_argument(("payloads file: " + what).toStdString());
+    };
+    if (top.value(key::format) != FormatName)
+        refuse(QStringLiteral("\"format\" must be \"%1\"").arg(FormatName));
+    const QJsonValue version = top.value(key::version);
     const double number = version.toDouble(0);
     if (version.isDouble() && number > Version && number == std::floor(number))
         throw NewerPayloadsFile(
@@ -229,7 +235,7 @@ void checkVersion(const Place &top)
                 .arg(Version)
                 .toStdString());
     if (version != Version)
-        top.refuse(QStringLiteral("\"version\" must be %1").arg(Version));
+        refuse(QStringLiteral("\"version\" must be %1").arg(Version));
 }
 
 // A JSON string literal for text, as QJsonDocument escapes it.
@@ -303,11 +309,9 @@ SavedPayloads savedPayloadsFromJson(const QByteArray &json)
                                         .toStdString());
     if (!document.isObject())
         throw std::invalid_argument("not a JSON object");
+    checkFormatAndVersion(document.object());
     const Place top(document.object(), QStringLiteral("payloads file"),
                     {key::format, key::version, key::payloads, key::sequences});
-    if (top.at(key::format) != FormatName)
-        top.refuse(QStringLiteral("\"format\" must be \"%1\"").arg(FormatName));
-    checkVersion(top);
 
     SavedPayloads saved;
     QSet<QString> names;

@@ -169,7 +169,7 @@ private slots:
         QTest::newRow("no version") << QByteArray(R"({"format": "tamseludp-payloads"})")
                                     << u"payloads file: \"version\" must be 1"_s;
         QTest::newRow("version 0") << fileWith("[]", "[]", "0") << u"\"version\" must be 1"_s;
-        QTest::newRow("newer version") << fileWith("[]", "[]", "2")
+        QTest::newRow("newer version, with keys of its own") << QByteArray(R"({"format": "tamseludp-payloads", "version": 2, "templates": []})")
                                        << u"version 2 of the payloads file, written by a newer version of TamselUDP"_s;
         QTest::newRow("payloads not a list") << fileWith("{}") << u"\"payloads\" must be a list"_s;
         QTest::newRow("payload not an object") << fileWith("[1]") << u"payload 1: not an object"_s;
