@@ -39,6 +39,8 @@ SavedSends::SavedSends(UdpEndpoint &endpoint, FailureRule &failures,
              [this](const QString &cause) { m_failures.reportExplained(cause, {}); })
 {
     connect(&m_play, &SequencePlay::finished, this, &SavedSends::finished);
+    // 停止 ends a sequence as it ends the endpoint.
+    connect(&endpoint, &UdpEndpoint::closed, this, &SavedSends::stop);
 }
 
 void SavedSends::setPath(const QString &path)
@@ -140,9 +142,12 @@ void SavedSends::exportTo(const QString &path)
     writeSavedPayloadsFile(path, payloads());
 }
 
-// The file is written first: a change that cannot be kept is no change.
+// The file is written first: a change that cannot be kept is no change. What
+// the file could not be read back as (a blank name, hex that is not whole
+// pairs) is refused as a read would refuse it.
 void SavedSends::replace(const SavedPayloads &payloads)
 {
+    savedPayloadsFromJson(savedPayloadsJson(payloads));
     writeSavedPayloadsFile(m_path, payloads);
     stop();
     m_saved = payloads;

@@ -21,7 +21,8 @@ class UdpEndpoint;
 // played in order. The file is read at the first use and written whole at
 // each change; a file that was refused as it was read (a newer version's
 // among them) is never written over. The list beside the send box is hidden
-// until shown.
+// until shown. The endpoint's closing (停止) and the program's end stop a
+// sequence.
 class SavedSends : public QObject, public Feature
 {
     Q_OBJECT

@@ -65,6 +65,15 @@ QStringList commandLineOf(const QStringList &arguments)
     return QStringList{QStringLiteral("tamseludp")} + arguments;
 }
 
+// The path of a file named name in dir that holds bytes.
+QString writtenFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes)
+{
+    QFile out(dir.filePath(QLatin1StringView(name)));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
+    return out.fileName();
+}
+
 StartOptions with(const std::function<void(StartOptions &)> &change)
 {
     StartOptions options;
@@ -426,10 +435,7 @@ void TestCommandLine::repliesAndFiles()
     QFETCH(QString, outcome);
     QTemporaryDir dir;
     const auto written = [&](const char *name, const QByteArray &bytes) {
-        QFile out(dir.filePath(QLatin1StringView(name)));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(bytes);
-        return out.fileName();
+        return writtenFile(dir, name, bytes);
     };
     const QString rules = written(
         "rules.json",
@@ -507,10 +513,7 @@ void TestCommandLine::savedPayloads()
     QFETCH(QString, outcome);
     QTemporaryDir dir;
     const auto written = [&](const char *name, const QByteArray &bytes) {
-        QFile out(dir.filePath(QLatin1StringView(name)));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(bytes);
-        return out.fileName();
+        return writtenFile(dir, name, bytes);
     };
     const QString payloads = written(
         "payloads.json",

@@ -6,6 +6,7 @@
 // newer version wrote stays as it was. Saved payloads sent by name and
 // sequences played in order reach a loopback peer.
 #include "loopback.h"
+#include "quietmode.h"
 
 #include "core/failurerule.h"
 #include "core/featureset.h"
@@ -20,6 +21,7 @@ using namespace testing;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(SavedPayloads)
+Q_DECLARE_METATYPE(SavedPayload)
 
 namespace {
 
@@ -91,19 +93,9 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_failures.reported.clear();
-        m_features = std::make_unique<FeatureSet>(
-            FeatureSet::Mode{.failures = m_failures,
-                             .destination =
-                                 [this] {
-                                     return Destination{u"127.0.0.1"_s, m_peer.port()};
-                                 },
-                             .localAddressText = [] { return QString(); },
-                             .sendOnce = [] {},
-                             .displayForm = [] { return PayloadForm::Text; },
-                             .showSent = [](const LogEntry &) {},
-                             .shownLines = [] { return qint64(0); },
-                             .logText = [] { return QString(); },
-                             .sendPayload = [] { return QByteArray(); }});
+        m_features = std::make_unique<FeatureSet>(quietMode(m_failures, [this] {
+            return Destination{u"127.0.0.1"_s, m_peer.port()};
+        }));
         m_features->endpoint.setDefaultPort(0);
         while (m_peer.receive(0ms)) { }
     }
@@ -266,6 +258,35 @@ private slots:
         expected.payloads << textPayload(u"a"_s, u"3"_s) << textPayload(u"b"_s, u"2"_s);
         QCOMPARE(saved.payloads(), expected);
         QCOMPARE(readSavedPayloadsFile(path), expected);
+    }
+
+    // What could not be read back is not kept.
+    void keepsOnlyWhatReadsBack_data()
+    {
+        QTest::addColumn<SavedPayload>("payload");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("blank name")
+            << textPayload(u" "_s, u"x"_s) << u"payload 1 (\" \"): \"name\" is empty"_s;
+        QTest::newRow("odd hex") << SavedPayload{u"h"_s, SavedPayload::Kind::Hex, u"0"_s, false,
+                                                 std::nullopt}
+                                 << u"payload 1 (\"h\"): \"data\" is not whole hex pairs"_s;
+    }
+
+    void keepsOnlyWhatReadsBack()
+    {
+        QFETCH(SavedPayload, payload);
+        QFETCH(QString, refusal);
+        const QString path = m_dir.filePath(u"checked.json"_s);
+        SavedSends &saved = m_features->savedSends;
+        saved.setPath(path);
+        try {
+            saved.keep(payload);
+            QFAIL("kept");
+        } catch (const std::invalid_argument &refused) {
+            QCOMPARE(QString::fromUtf8(refused.what()), refusal);
+        }
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(saved.payloads(), SavedPayloads{});
     }
 
     void bytesOfAPayload_data()

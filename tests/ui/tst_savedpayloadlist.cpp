@@ -12,6 +12,7 @@
 
 #include "core/savedpayloads.h"
 #include "ui/savedpayloadlist.h"
+#include "ui/windowstart.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -219,6 +220,39 @@ private slots:
             (SavedPayload{u"kept"_s, SavedPayload::Kind::Hex, u"01 02"_s, false, std::nullopt}));
         m_form->features().savedSends.setShown(true);
         QCOMPARE(m_list->item(5)->text(), u"kept"_s);
+    }
+
+    // --payloads and --send-saved: the file taken, the payload sent at start.
+    void sentAtStart()
+    {
+        SavedPayloads other;
+        other.payloads << textPayload(u"at start"_s, u"started"_s);
+        const QString path = m_dir.filePath(u"start.json"_s);
+        writeSavedPayloadsFile(path, other);
+        StartOptions options;
+        options.destination = Destination{u"127.0.0.1"_s, m_peer.port()};
+        options.payloadsFile = path;
+        options.sendSaved = u"at start"_s;
+        applyStartOptions(options, *m_form);
+        QCOMPARE(m_form->features().savedSends.path(), path);
+        QCOMPARE(received(m_peer), QStringList{u"started"_s});
+    }
+
+    void stopEndsASequence()
+    {
+        SavedPayloads endless;
+        endless.payloads << textPayload(u"beat"_s, u"beat"_s);
+        endless.sequences << PayloadSequence{u"endless"_s, {{u"beat"_s, 20}}, 0};
+        writeSavedPayloadsFile(m_path, endless);
+        m_form->features().savedSends.setPath(m_path);
+        m_form->features().savedSends.send(u"endless"_s);
+        int beats = 0;
+        QTRY_VERIFY((beats += m_peer.receive(0ms) ? 1 : 0) >= 2);
+        click(m_form->stopButton);
+        QVERIFY(!m_form->features().savedSends.playing());
+        while (m_peer.receive(0ms)) { }
+        QTest::qWait(100);
+        QVERIFY(!m_peer.receive(0ms));
     }
 
 private:
