@@ -49,10 +49,15 @@ void SequencePlay::sendNextStep()
     try {
         m_send(step.payload);
     } catch (const std::exception &error) {
+        // Stopped while the send waited for its look-up: no failure of its own.
+        if (!m_active)
+            return;
         end(false);
         m_failed(QString::fromLocal8Bit(error.what()));
         return;
     }
+    if (!m_active)
+        return;
     ++m_sent;
     if (++m_nextStep == m_sequence.steps.size()) {
         m_nextStep = 0;
