@@ -353,13 +353,11 @@ private slots:
         SavedSends &saved = m_features->savedSends;
         saved.setPath(path);
         saved.send(u"s"_s);
-        QTest::qWait(100);
+        int beats = 0;
+        QTRY_VERIFY((beats += m_peer.receive(0ms) ? 1 : 0) >= 2);
         m_features->close();
         QVERIFY(!saved.playing());
-        int received = 0;
-        while (m_peer.receive(0ms))
-            ++received;
-        QVERIFY(received >= 2);
+        while (m_peer.receive(0ms)) { }
         QTest::qWait(100);
         QVERIFY(!m_peer.receive(0ms));
     }
