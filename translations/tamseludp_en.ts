@@ -532,6 +532,72 @@ Command line: --data --hex-send --repeat --count --encoding</translation>
     </message>
 </context>
 <context>
+    <name>SavedPayloadList</name>
+    <message>
+        <source>常用数据</source>
+        <translation>Saved payloads</translation>
+    </message>
+    <message>
+        <source>双击发送；Ctrl+1 至 Ctrl+9 发送前九项
+右键菜单（发送框）：常用数据、存为常用数据…、导入常用数据…、导出常用数据…、播放序列
+命令行：--payloads --send-saved</source>
+        <translation>Double-click sends; Ctrl+1 to Ctrl+9 send the first nine
+Context menu (send box): Saved payloads, Save as payload…, Import payloads…, Export payloads…, Play sequence
+Command line: --payloads --send-saved</translation>
+    </message>
+</context>
+<context>
+    <name>SavedSends</name>
+    <message>
+        <source>常用数据 (*.json);;所有文件 (*)</source>
+        <translation>Saved payloads (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>序列 %1 %2</source>
+        <translation>sequence %1 %2</translation>
+    </message>
+    <message>
+        <source>常用数据</source>
+        <translation>Saved payloads</translation>
+    </message>
+    <message>
+        <source>存为常用数据…</source>
+        <translation>Save as payload…</translation>
+    </message>
+    <message>
+        <source>存为常用数据</source>
+        <translation>Save as payload</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>导入常用数据…</source>
+        <translation>Import payloads…</translation>
+    </message>
+    <message>
+        <source>导入常用数据</source>
+        <translation>Import payloads</translation>
+    </message>
+    <message>
+        <source>导出常用数据…</source>
+        <translation>Export payloads…</translation>
+    </message>
+    <message>
+        <source>导出常用数据</source>
+        <translation>Export payloads</translation>
+    </message>
+    <message>
+        <source>停止序列</source>
+        <translation>Stop sequence</translation>
+    </message>
+    <message>
+        <source>播放序列</source>
+        <translation>Play sequence</translation>
+    </message>
+</context>
+<context>
     <name>SendFile</name>
     <message>
         <source>发送文件 %1/%2</source>

@@ -13,6 +13,7 @@
 #include "core/repeattimer.h"
 #include "core/replymatcher.h"
 #include "core/replyrules.h"
+#include "core/savedpayloads.h"
 #include "core/pacedload.h"
 #include "core/sendfile.h"
 #include "core/textencoding.h"
@@ -74,6 +75,8 @@ const QString measure = QStringLiteral("measure");
 const QString report = QStringLiteral("report");
 const QString reportEvery = QStringLiteral("report-every");
 const QString quiet = QStringLiteral("quiet");
+const QString payloads = QStringLiteral("payloads");
+const QString sendSaved = QStringLiteral("send-saved");
 const QString help = QStringLiteral("help");
 const QString version = QStringLiteral("version");
 } // namespace name
@@ -158,6 +161,10 @@ const QList<QCommandLineOption> &options()
          QStringLiteral("without a window: no datagram lines, only reports")},
         {name::language, QStringLiteral("the window's language for this run (last chosen, or zh)"),
          QStringLiteral("en|zh")},
+        {name::payloads, QStringLiteral("常用数据 (saved payloads) from FILE, not the default"),
+         QStringLiteral("FILE")},
+        {name::sendSaved, QStringLiteral("send the saved payload, or play the sequence, NAME"),
+         QStringLiteral("NAME")},
         {{QStringLiteral("h"), name::help}, QStringLiteral("print this help and exit")},
         {name::version, QStringLiteral("print the version and exit")},
     };
@@ -593,6 +600,60 @@ std::optional<CommandLine> readValues(const QCommandLineParser &parser, StartOpt
     return readReplyOptions(parser, options);
 }
 
+// The payloads file is read here, so that one that cannot be used, or a
+// name that it does not hold, is refused before the program starts.
+std::optional<CommandLine> readSavedPayloads(const QCommandLineParser &parser,
+                                             StartOptions &options)
+{
+    options.payloadsFile = parser.value(name::payloads);
+    options.sendSaved = parser.value(name::sendSaved);
+    if (parser.isSet(name::payloads) && options.payloadsFile.isEmpty())
+        return optionFailure(name::payloads, QStringLiteral("no file name"));
+    if (!parser.isSet(name::payloads) && !parser.isSet(name::sendSaved))
+        return std::nullopt;
+    const QString path =
+        options.payloadsFile.isEmpty() ? defaultSavedPayloadsPath() : options.payloadsFile;
+    SavedPayloads saved;
+    try {
+        saved = readSavedPayloadsFile(path);
+    } catch (const std::exception &refused) {
+        return optionFailure(parser.isSet(name::payloads) ? name::payloads : name::sendSaved,
+                             QString::fromUtf8(refused.what()));
+    }
+    if (!parser.isSet(name::sendSaved))
+        return std::nullopt;
+    for (const QString &option :
+         {name::data, name::dataFile, name::sendFile, name::load, name::rtt, name::repeat})
+        if (parser.isSet(option))
+            return optionFailure(name::sendSaved, QStringLiteral("not with --") + option);
+    QStringList sent{options.sendSaved};
+    if (const PayloadSequence *sequence = saved.sequence(options.sendSaved)) {
+        sent.clear();
+        for (const PayloadSequence::Step &step : sequence->steps)
+            sent << step.payload;
+    } else if (!saved.payload(options.sendSaved)) {
+        return optionFailure(name::sendSaved,
+                             QStringLiteral("no payload or sequence named ")
+                                 + quoted(options.sendSaved) + QStringLiteral(" in ")
+                                 + quoted(path));
+    }
+    const TextEncoding encoding = TextEncoding::named(options.encoding).value_or(TextEncoding());
+    for (const QString &each : sent) {
+        const SavedPayload &payload = *saved.payload(each);
+        try {
+            savedPayloadBytes(payload, encoding);
+        } catch (const std::exception &refused) {
+            return optionFailure(name::sendSaved,
+                                 quoted(each) + QStringLiteral(": ")
+                                     + QString::fromUtf8(refused.what()));
+        }
+        if (options.noWindow && !payload.to && !options.destination)
+            return optionFailure(name::sendSaved,
+                                 quoted(each) + QStringLiteral(" has no \"to\": it needs --to"));
+    }
+    return std::nullopt;
+}
+
 // The first option given more than once, as it was named; --join is meant
 // to be given once for each group.
 std::optional<QString> repeatedOption(const QCommandLineParser &parser)
@@ -632,6 +693,8 @@ std::optional<CommandLine> windowlessProblem(const StartOptions &options)
     }
     const bool hasData = options.sendText || !options.dataFile.isEmpty();
     const bool sends = hasData || !options.sendFile.isEmpty() || options.load;
+    if (!options.sendSaved.isEmpty())
+        return std::nullopt;
     const bool loadsData = options.load && options.loadPlan.payload == net::LoadPayload::Data;
     if (options.load && hasData != loadsData)
         return optionFailure(name::payload,
@@ -709,6 +772,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         && !wholeHexPairs(*options.sendText, HexSeparators::Spaces))
         return optionFailure(name::data,
                              QStringLiteral("not hex pairs: ") + quoted(*options.sendText));
+    if (std::optional<CommandLine> failed = readSavedPayloads(parser, options))
+        return *failed;
     if (std::optional<CommandLine> failed = windowlessProblem(options))
         return *failed;
     return {CommandLine::Outcome::Start, options, {}};

@@ -63,6 +63,10 @@ WindowlessRun::WindowlessRun(const StartOptions &options, const std::optional<QB
             finish(0);
     });
     connect(&m_features.pacedLoad, &PacedLoad::finished, this, &WindowlessRun::loadFinished);
+    connect(&m_features.savedSends, &SavedSends::finished, this, [this](bool succeeded) {
+        if (succeeded && sendsOnly())
+            finish(0);
+    });
     connect(&m_features.roundTrips, &RoundTrips::intervalEnded, this,
             &WindowlessRun::reportRoundTripInterval);
     connect(&m_features.roundTrips, &RoundTrips::finished, this, [this](const auto &whole) {
@@ -107,6 +111,10 @@ void WindowlessRun::start()
     // A load's data is its payload, not a send of its own.
     if (m_options.load) {
         startSends(m_options, m_features);
+        return;
+    }
+    if (!m_options.sendSaved.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { startSends(m_options, m_features); });
         return;
     }
     if (!m_options.sendText && m_options.dataFile.isEmpty())
@@ -195,7 +203,8 @@ void WindowlessRun::afterSend()
         m_wait.start();
     // The repetition counts its beat once the send has returned.
     QTimer::singleShot(0, this, [this] {
-        if (sendsOnly() && !m_features.repeatSend.active() && !m_features.sendFile.active())
+        if (sendsOnly() && !m_features.repeatSend.active() && !m_features.sendFile.active()
+            && !m_features.savedSends.playing())
             finish(0);
     });
 }

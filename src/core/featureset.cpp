@@ -23,9 +23,11 @@ FeatureSet::FeatureSet(const Mode &mode)
     , networkOptions(endpoint, mode.localAddressText)
     , measure(endpoint)
     , roundTrips(endpoint, pacedLoad)
+    , savedSends(endpoint, mode.failures, mode.destination, encodingChoice)
     , m_all({&statistics, &displayPause, &arrivalTimes, &senders, &sentLines, &hexDumpDisplay,
              &encodingChoice, &fieldsChoice, &boundEndpoint, &capture, &logSaver, &repeatSend,
-             &sendFile, &pacedLoad, &roundTrips, &autoReply, &networkOptions, &measure})
+             &sendFile, &pacedLoad, &roundTrips, &autoReply, &networkOptions, &measure,
+             &savedSends})
 {
     statistics.addNotesOf(m_all);
 }

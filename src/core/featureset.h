@@ -22,6 +22,7 @@
 #include "core/payloadtext.h"
 #include "core/repeatsend.h"
 #include "core/roundtrips.h"
+#include "core/savedsends.h"
 #include "core/sendfile.h"
 #include "core/senders.h"
 #include "core/sentlines.h"
@@ -98,6 +99,7 @@ public:
     NetworkOptions networkOptions;
     Measure measure;
     RoundTrips roundTrips;
+    SavedSends savedSends;
 
 private:
     QList<Feature *> m_all;

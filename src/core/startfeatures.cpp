@@ -63,6 +63,8 @@ void startFeatures(const StartOptions &options, FeatureSet &features,
         });
     if (options.replyRules)
         features.failures.run([&] { features.autoReply.start(*options.replyRules); });
+    if (!options.payloadsFile.isEmpty())
+        features.savedSends.setPath(options.payloadsFile);
     if (options.reportEveryMs) {
         features.measure.setReportEvery(*options.reportEveryMs);
         features.roundTrips.setReportEvery(*options.reportEveryMs);
@@ -83,6 +85,8 @@ void startSends(const StartOptions &options, FeatureSet &features)
     if (options.repeatIntervalMs)
         features.failures.run(
             [&] { features.repeatSend.start(*options.repeatIntervalMs, options.repeatCount); });
+    if (!options.sendSaved.isEmpty())
+        features.failures.run([&] { features.savedSends.send(options.sendSaved); });
     if (!options.sendFile.isEmpty())
         features.failures.run([&] {
             features.sendFile.start(options.sendFile, options.sendChunk, options.sendRate,

@@ -20,10 +20,11 @@ class FeatureSet;
 // lines, the hex dump, the encoding, the statistics), how the endpoint
 // reaches its peers, the capture (into captureFile when given, opened for
 // options.captureFile, else into a file opened here) and the replies, so
-// that nothing that arrives is missed.
+// that nothing that arrives is missed; the payloads file.
 void startFeatures(const StartOptions &options, FeatureSet &features,
                    std::unique_ptr<net::CaptureFile> captureFile = nullptr);
 
 // Once the endpoint is open, or would be: a load (of probes whose round
-// trips are timed, with --rtt), a repeated send and a file's send.
+// trips are timed, with --rtt), a repeated send, a saved payload's send (or a
+// sequence's play) and a file's send.
 void startSends(const StartOptions &options, FeatureSet &features);

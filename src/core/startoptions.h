@@ -61,6 +61,10 @@ struct StartOptions
     bool quiet = false;
     // --language: the window's for this run; without it the remembered one.
     std::optional<Language> language;
+    // --payloads: 常用数据 from this file; empty: the default one.
+    QString payloadsFile;
+    // --send-saved: the saved payload sent, or the sequence played, at start.
+    QString sendSaved;
 
     friend bool operator==(const StartOptions &, const StartOptions &) = default;
 };

@@ -16,6 +16,7 @@
 #include "core/peerentry.h"
 #include "ui/porttip.h"
 #include "ui/receiveview.h"
+#include "ui/savedpayloadlist.h"
 #include "ui/screenfit.h"
 #include "ui/sendbox.h"
 #include "ui/statisticsstrip.h"
@@ -217,6 +218,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_statisticsStrip = new StatisticsStrip(m_features.statistics, this);
     m_chart = new ChartEntry(m_features, this);
     m_unencodableMarks = new UnencodableMarks(m_sendBox);
+    m_savedList = new SavedPayloadList(m_features.savedSends, m_sendBox, m_hexSendBox, m_sendGroup);
     new PortTip(m_localPortEdit, m_features.boundEndpoint);
     new HexReadStop(m_sendBox, m_hexSendBox, m_features.payloadEncoder, m_features.statistics,
                     this);
@@ -347,7 +349,11 @@ void MainWindow::layOut()
 {
     auto *sendLayout = new QVBoxLayout(m_sendGroup);
     setGroupMargins(sendLayout);
-    sendLayout->addWidget(m_sendBox, 1);
+    auto *sendRow = new QHBoxLayout;
+    sendRow->setSpacing(0);
+    sendRow->addWidget(m_sendBox, 1);
+    sendRow->addWidget(m_savedList);
+    sendLayout->addLayout(sendRow, 1);
     sendLayout->addWidget(m_sendPanel);
 
     auto *receiveRow = new QHBoxLayout;

@@ -27,6 +27,7 @@ class QSplitter;
 class QListView;
 class QMenu;
 class ReceiveView;
+class SavedPayloadList;
 class SendBox;
 class StatisticsStrip;
 class UnencodableMarks;
@@ -144,6 +145,7 @@ private:
     ChartEntry *m_chart = nullptr;
     UnencodableMarks *m_unencodableMarks = nullptr;
     ReceiveView *m_received = nullptr;
+    SavedPayloadList *m_savedList = nullptr;
     bool m_localAddressAsked = false;
     bool m_placedOnScreen = false;
     std::unique_ptr<NarrowPlaces> m_narrowPlaces;

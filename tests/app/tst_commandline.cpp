@@ -67,6 +67,15 @@ QStringList commandLineOf(const QStringList &arguments)
     return QStringList{QStringLiteral("tamseludp")} + arguments;
 }
 
+// The path of a file named name in dir that holds bytes.
+QString writtenFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes)
+{
+    QFile out(dir.filePath(QLatin1StringView(name)));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
+    return out.fileName();
+}
+
 StartOptions with(const std::function<void(StartOptions &)> &change)
 {
     StartOptions options;
@@ -90,6 +99,8 @@ private slots:
     void helpListsEveryOptionWithinEightyColumns();
     void repliesAndFiles_data();
     void repliesAndFiles();
+    void savedPayloads_data();
+    void savedPayloads();
 };
 
 void TestCommandLine::startOptions_data()
@@ -431,10 +442,7 @@ void TestCommandLine::repliesAndFiles()
     QFETCH(QString, outcome);
     QTemporaryDir dir;
     const auto written = [&](const char *name, const QByteArray &bytes) {
-        QFile out(dir.filePath(QLatin1StringView(name)));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(bytes);
-        return out.fileName();
+        return writtenFile(dir, name, bytes);
     };
     const QString rules = written(
         "rules.json",
@@ -479,6 +487,73 @@ void TestCommandLine::repliesAndFiles()
         QCOMPARE(effect, outcome);
         QCOMPARE(read.options.sendFile, file);
     }
+}
+
+void TestCommandLine::savedPayloads_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("outcome"); // the payloads file and the name sent, or the error line
+
+    const QString file = QStringLiteral("%PAYLOADS%");
+    // clang-format off
+    QTest::newRow("payloads") << QStringList{"--payloads", file} << "%PAYLOADS% []";
+    QTest::newRow("missing payloads file: none yet") << QStringList{"--payloads", "%DIR%/none.json"} << "%DIR%/none.json []";
+    QTest::newRow("send-saved in the window") << QStringList{"--payloads", file, "--send-saved", "hi"} << "%PAYLOADS% [hi]";
+    QTest::newRow("send-saved without a window") << QStringList{"-n", "--to", "h:1", "--payloads", file, "--send-saved", "hi"} << "%PAYLOADS% [hi]";
+    QTest::newRow("send-saved with its own destination") << QStringList{"-n", "--payloads", file, "--send-saved", "away"} << "%PAYLOADS% [away]";
+    QTest::newRow("a sequence") << QStringList{"-n", "--to", "h:1", "--payloads", file, "--send-saved", "both"} << "%PAYLOADS% [both]";
+    QTest::newRow("needs --to") << QStringList{"-n", "--payloads", file, "--send-saved", "both"} << R"(tamseludp: --send-saved: "hi" has no "to": it needs --to)";
+    QTest::newRow("unknown name") << QStringList{"--payloads", file, "--send-saved", "nobody"} << R"(tamseludp: --send-saved: no payload or sequence named "nobody" in "%PAYLOADS%")";
+    QTest::newRow("malformed field") << QStringList{"--payloads", file, "--send-saved", "counted"} << R"(tamseludp: --send-saved: "counted": at character 0: {seq:3}: the width must be 1, 2, 4 or 8)";
+    QTest::newRow("unencodable") << QStringList{"--encoding", "ISO-8859-1", "--payloads", file, "--send-saved", "chinese"} << R"(tamseludp: --send-saved: "chinese": U+4E2D cannot be sent in ISO-8859-1)";
+    QTest::newRow("bad file") << QStringList{"--payloads", "%BAD%"} << R"(tamseludp: --payloads: "%BAD%": payload 1: not an object)";
+    QTest::newRow("newer file") << QStringList{"--payloads", "%NEWER%", "--send-saved", "hi"} << R"(tamseludp: --payloads: "%NEWER%": version 2 of the payloads file, written by a newer version of TamselUDP; this one reads version 1)";
+    QTest::newRow("no file name") << QStringList{"--payloads", ""} << "tamseludp: --payloads: no file name";
+    QTest::newRow("not with data") << QStringList{"--payloads", file, "--send-saved", "hi", "-d", "x"} << "tamseludp: --send-saved: not with --data";
+    QTest::newRow("not with repeat") << QStringList{"--payloads", file, "--send-saved", "hi", "-i", "5"} << "tamseludp: --send-saved: not with --repeat";
+    // clang-format on
+}
+
+void TestCommandLine::savedPayloads()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, outcome);
+    QTemporaryDir dir;
+    const auto written = [&](const char *name, const QByteArray &bytes) {
+        return writtenFile(dir, name, bytes);
+    };
+    const QString payloads = written(
+        "payloads.json",
+        R"({"format": "tamseludp-payloads", "version": 1, "payloads": [)"
+        R"({"name": "hi", "kind": "text", "data": "hello"},)"
+        R"({"name": "away", "kind": "hex", "data": "01", "to": "127.0.0.1:9"},)"
+        R"({"name": "counted", "kind": "hex", "data": "{seq:3}", "fields": true},)"
+        R"({"name": "chinese", "kind": "text", "data": "中"}],)"
+        R"("sequences": [{"name": "both", "steps": [{"payload": "away"}, {"payload": "hi"}]}]})");
+    const QString bad =
+        written("bad.json", R"({"format": "tamseludp-payloads", "version": 1, "payloads": [1]})");
+    const QString newer =
+        written("newer.json", R"({"format": "tamseludp-payloads", "version": 2, "future": 1})");
+    const auto filledIn = [&](QString &text) {
+        text.replace(QStringLiteral("%PAYLOADS%"), payloads)
+            .replace(QStringLiteral("%BAD%"), bad)
+            .replace(QStringLiteral("%NEWER%"), newer)
+            .replace(QStringLiteral("%DIR%"), dir.path());
+    };
+    filledIn(outcome);
+    for (QString &argument : arguments)
+        filledIn(argument);
+
+    const CommandLine read = parseCommandLine(commandLineOf(arguments));
+    if (outcome.startsWith(QStringLiteral("tamseludp: "))) {
+        QCOMPARE(read.output, outcome);
+        QCOMPARE(read.outcome, CommandLine::Outcome::Fail);
+        return;
+    }
+    QCOMPARE(read.output, QString());
+    QCOMPARE(read.outcome, CommandLine::Outcome::Start);
+    QCOMPARE(QStringLiteral("%1 [%2]").arg(read.options.payloadsFile, read.options.sendSaved),
+             outcome);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -509,6 +509,8 @@ void TestOptionModes::optionTakesEffect_data()
     const char *rules =
         R"({"format": "tamseludp-reply-rules", "version": 1, "rules": [)"
         R"({"match": "equals", "pattern": "ping", "reply": "text", "data": "pong"}]})";
+    const char *payloads = R"({"format": "tamseludp-payloads", "version": 1, "payloads": [)"
+                           R"({"name": "greeting", "kind": "text", "data": "hello"}]})";
     // clang-format off
     const Case cases[] = {
         {.name = "--ipv6", .options = "--ipv6 --listen PORT --statistics", .check = Check::Bound, .address = "::", .number = 2},
@@ -528,6 +530,7 @@ void TestOptionModes::optionTakesEffect_data()
         {.name = "--hex-dump", .options = "--hex-dump --listen PORT -w 3000 --expect 1", .check = Check::HexDump, .bytes = "0123456789abcdefghij"},
         {.name = "--to [IPv6]:port", .options = "--to [fd00:77::2]:PORT --ipv6 --data hello --repeat 100 --count 1", .check = Check::FarGets, .bytes = "hello", .farFamily = AF_INET6},
         {.name = "--to host:port", .options = "--to 10.77.0.2:PORT --data hello --repeat 100 --count 1", .check = Check::FarGets, .bytes = "hello"},
+        {.name = "--send-saved", .options = "--payloads FILE --send-saved greeting --to 10.77.0.2:PORT", .check = Check::FarGets, .bytes = "hello", .file = payloads},
     };
     // clang-format on
     for (const Case &row : cases) {

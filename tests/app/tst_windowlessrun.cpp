@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -71,6 +73,8 @@ private slots:
     void loadsWhatWasAsked();
     void timesRoundTrips_data();
     void timesRoundTrips();
+    void sendsSavedPayloads_data();
+    void sendsSavedPayloads();
 };
 
 namespace {
@@ -1098,6 +1102,65 @@ void TestWindowlessRun::timesRoundTrips()
     QCOMPARE(figures.size(), 5);
     QVERIFY2(figures.first() > 0 && figures.last() < 1000, qPrintable(out));
     QVERIFY2(std::is_sorted(figures.cbegin(), figures.cend()), qPrintable(out));
+}
+
+void TestWindowlessRun::sendsSavedPayloads_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("received");
+    QTest::addColumn<QString>("err");
+    // clang-format off
+    QTest::newRow("from the default file") << QStringList{"-n", "--to", "%PEER%", "--send-saved", "one"} << 0 << QStringList{"1"} << QString();
+    QTest::newRow("a sequence in order") << QStringList{"-n", "--to", "%PEER%", "--payloads", "%FILE%", "--send-saved", "order"} << 0 << QStringList{"3", "1", "2", "3", "1", "2"} << QString();
+    QTest::newRow("to its own destination") << QStringList{"-n", "--payloads", "%FILE%", "--send-saved", "own"} << 0 << QStringList{"own"} << QString();
+    QTest::newRow("unknown name") << QStringList{"-n", "--to", "%PEER%", "--payloads", "%FILE%", "--send-saved", "none"} << 2 << QStringList{} << R"(tamseludp: --send-saved: no payload or sequence named "none" in "%FILE%")" "\n";
+    // clang-format on
+}
+
+// The default file is in the configuration folder; --payloads names another.
+void TestWindowlessRun::sendsSavedPayloads()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, received);
+    QFETCH(QString, err);
+    LoopbackPeer peer;
+    QTemporaryDir configuration;
+    const QString file = configuration.filePath(QStringLiteral("TamselUDP/payloads.json"));
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(
+        QStringLiteral(
+            R"({"format": "tamseludp-payloads", "version": 1, "payloads": [)"
+            R"({"name": "one", "kind": "text", "data": "1"},)"
+            R"({"name": "two", "kind": "text", "data": "2"},)"
+            R"({"name": "three", "kind": "text", "data": "3"},)"
+            R"({"name": "own", "kind": "hex", "data": "6F 77 6E", "to": "%1"}],)"
+            R"("sequences": [{"name": "order", "repeat": 2, "steps": [)"
+            R"({"payload": "three"}, {"payload": "one", "delay_ms": 20}, {"payload": "two"}]}]})")
+            .arg(to(peer))
+            .toUtf8());
+    out.close();
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%PEER%"), to(peer))
+            .replace(QStringLiteral("%FILE%"), file);
+    err.replace(QStringLiteral("%FILE%"), file);
+
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = environmentWithoutDisplay(runtime);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configuration.path());
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(program, arguments);
+    QVERIFY(run.waitForFinished(FinishMs));
+    QCOMPARE(QString::fromUtf8(run.readAllStandardError()), err);
+    QCOMPARE(run.exitCode(), status);
+    QStringList got;
+    while (const auto datagram = peer.receive(200ms))
+        got << QString::fromStdString(datagram->data);
+    QCOMPARE(got, received);
 }
 
 #include "tst_windowlessrun.moc"
