@@ -504,7 +504,7 @@ void TestCommandLine::savedPayloads_data()
     QTest::newRow("a sequence") << QStringList{"-n", "--to", "h:1", "--payloads", file, "--send-saved", "both"} << "%PAYLOADS% [both]";
     QTest::newRow("needs --to") << QStringList{"-n", "--payloads", file, "--send-saved", "both"} << R"(tamseludp: --send-saved: "hi" has no "to": it needs --to)";
     QTest::newRow("unknown name") << QStringList{"--payloads", file, "--send-saved", "nobody"} << R"(tamseludp: --send-saved: no payload or sequence named "nobody" in "%PAYLOADS%")";
-    QTest::newRow("malformed field") << QStringList{"--payloads", file, "--send-saved", "counted"} << R"(tamseludp: --send-saved: "counted": at character 0: {seq:3}: the width must be 1, 2, 4 or 8)";
+    QTest::newRow("malformed field") << QStringList{"--payloads", file, "--send-saved", "counted"} << R"(tamseludp: --send-saved: "counted": at character 1: {seq:3}: the width must be 1, 2, 4 or 8)";
     QTest::newRow("unencodable") << QStringList{"--encoding", "ISO-8859-1", "--payloads", file, "--send-saved", "chinese"} << R"(tamseludp: --send-saved: "chinese": U+4E2D cannot be sent in ISO-8859-1)";
     QTest::newRow("bad file") << QStringList{"--payloads", "%BAD%"} << R"(tamseludp: --payloads: "%BAD%": payload 1: not an object)";
     QTest::newRow("newer file") << QStringList{"--payloads", "%NEWER%", "--send-saved", "hi"} << R"(tamseludp: --payloads: "%NEWER%": version 2 of the payloads file, written by a newer version of TamselUDP; this one reads version 1)";

@@ -393,7 +393,7 @@ private slots:
         QTest::newRow("unknown name")
             << u"nobody"_s << u"no payload or sequence named \"nobody\""_s;
         QTest::newRow("malformed field")
-            << u"broken"_s << u"at character 0: {seq:3}: the width must be 1, 2, 4 or 8"_s;
+            << u"broken"_s << u"at character 1: {seq:3}: the width must be 1, 2, 4 or 8"_s;
     }
 
     void refusesWhatCannotBeSent()

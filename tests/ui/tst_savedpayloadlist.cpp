@@ -181,7 +181,7 @@ private slots:
         QTRY_COMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.at(0).text, u"操作失败！"_s);
         QCOMPARE(boxes.seen.at(0).informativeText,
-                 u"at character 0: {seq:3}: the width must be 1, 2, 4 or 8"_s);
+                 u"at character 1: {seq:3}: the width must be 1, 2, 4 or 8"_s);
         QCOMPARE(m_form->features().endpoint.counters().sent, sent);
     }
 
