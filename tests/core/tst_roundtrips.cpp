@@ -3,7 +3,7 @@
 
 // 往返测量 (--rtt): probes to an echo, matched and timed, told per interval
 // and over the whole run.
-#include "loopback.h"
+#include "echothread.h"
 
 #include "core/pacedload.h"
 #include "core/roundtrips.h"
@@ -14,45 +14,22 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <atomic>
-#include <thread>
+#include <functional>
 
 using namespace testing;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A plain echo on its own thread that answers each probe copies times
-// (0: drops it) by its sequence.
-class PlainEcho
+// A plain echo that answers each probe copies(sequence) times (0: drops it)
+// and nothing else.
+EchoThread probeEcho(const std::function<int(std::uint64_t)> &copies)
 {
-public:
-    explicit PlainEcho(std::function<int(std::uint64_t)> copies)
-        : m_thread([this, copies = std::move(copies)] {
-            while (!m_stop) {
-                const std::optional<Received> got = m_peer.receive(20ms);
-                const std::optional<net::Probe> probe =
-                    got ? net::readProbe(got->data) : std::nullopt;
-                if (!probe)
-                    continue;
-                for (int i = copies(probe->sequence); i > 0; --i)
-                    m_peer.sendTo(got->port, got->data);
-            }
-        })
-    {
-    }
-    ~PlainEcho()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::uint16_t port() const { return m_peer.port(); }
-
-private:
-    LoopbackPeer m_peer;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+    return EchoThread([copies](const std::string &datagram) {
+        const std::optional<net::Probe> probe = net::readProbe(datagram);
+        return probe ? copies(probe->sequence) : 0;
+    });
+}
 
 net::RttFigures figuresOfFour()
 {
@@ -145,7 +122,8 @@ private slots:
         QFETCH(int, copies);
         QFETCH(int, received);
         QFETCH(int, duplicated);
-        PlainEcho echo([=](std::uint64_t sequence) { return sequence % every == 0 ? copies : 1; });
+        EchoThread echo =
+            probeEcho([=](std::uint64_t sequence) { return sequence % every == 0 ? copies : 1; });
         UdpEndpoint endpoint;
         PacedLoad load(
             endpoint,

@@ -8,6 +8,7 @@
 
 #include "boxwatcher.h"
 #include "formfixture.h"
+#include "echothread.h"
 #include "loopback.h"
 
 #include "core/replyrules.h"
@@ -22,10 +23,8 @@
 #include <QMenu>
 #include <QRegularExpression>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 using namespace testing;
 using namespace Qt::StringLiterals;
@@ -56,32 +55,6 @@ QString rulesWithUnknownMatch()
     top[u"rules"_s] = rules;
     return QString::fromUtf8(QJsonDocument(top).toJson());
 }
-
-// Answers each datagram with the same bytes at once, from a thread of its own.
-class EchoThread
-{
-public:
-    EchoThread()
-        : m_thread([this] {
-            while (!m_stop) {
-                if (const std::optional<Received> got = m_peer.receive(20ms))
-                    m_peer.sendTo(got->port, got->data);
-            }
-        })
-    {
-    }
-    ~EchoThread()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::uint16_t port() const { return m_peer.port(); }
-
-private:
-    LoopbackPeer m_peer;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 } // namespace
 
