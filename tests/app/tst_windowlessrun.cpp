@@ -883,8 +883,11 @@ void TestWindowlessRun::fileThatShrinksEndsTheRun()
     file.close();
     LoopbackPeer peer;
     Run run(
-        {"-n", "--to", to(peer), "--send-file", file.fileName(), "--chunk", "1", "--rate", "20"});
+        {"-n", "--to", to(peer), "--send-file", file.fileName(), "--chunk", "1", "--rate", "10"});
     QVERIFY(peer.receive(10000ms));
+    // What went before the file shrank is no concern here, however late this
+    // test got to run.
+    while (peer.receive(0ms)) { }
     QVERIFY(file.resize(0));
     QVERIFY(run.finished());
     QCOMPARE(run.process().exitCode(), 3);
