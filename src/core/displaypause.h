@@ -24,6 +24,13 @@ public:
     void setPaused(bool paused);
     // A received datagram the log did not show while paused.
     void countUnshown() { ++m_unshown; }
+    // Whether the log holds a received datagram back (counted as unshown).
+    bool holdsReceived()
+    {
+        if (m_paused)
+            countUnshown();
+        return m_paused;
+    }
     qint64 unshown() const { return m_unshown; }
 
     QList<MenuEntry> menuEntries(MenuHost host) override;

@@ -16,7 +16,11 @@ FeatureSet::FeatureSet(const Mode &mode)
     , sendFile(endpoint, mode.failures, mode.destination)
     , pacedLoad(endpoint, mode.destination, mode.sendPayload)
     , autoReply(endpoint, payloadEncoder)
-    , sentLines(endpoint, logFormat, mode.displayForm, mode.showSent)
+    , sentLines(endpoint, logFormat, mode.displayForm,
+                [this, show = mode.showSent](const LogEntry &entry) {
+                    if (show && !displayPause.paused())
+                        show(entry);
+                })
     , senders(logFormat, sentLines)
     , hexDumpDisplay(logFormat)
     , boundEndpoint(endpoint, statistics)

@@ -147,11 +147,7 @@ MainWindow::MainWindow(QWidget *parent)
                   .localAddressText = [this] { return m_localAddressEdit->text(); },
                   .sendOnce = [this] { sendFromBox(); },
                   .displayForm = [this] { return displayForm(); },
-                  .showSent =
-                      [this](const LogEntry &entry) {
-                          if (!m_features.displayPause.paused())
-                              m_received->addEntry(entry, false);
-                      },
+                  .showSent = [this](const LogEntry &entry) { m_received->addEntry(entry, false); },
                   .shownLines = [this] { return m_received->log().shownEntries(); },
                   .logText = [this] { return m_receiveLog->document()->toRawText(); },
                   .sendPayload = [this] { return boxPayload(); }})
@@ -537,10 +533,8 @@ void MainWindow::showDatagram(const net::ReceivedDatagram &datagram)
 {
     if (datagram.payload.empty())
         return;
-    if (m_features.displayPause.paused()) {
-        m_features.displayPause.countUnshown();
+    if (m_features.displayPause.holdsReceived())
         return;
-    }
     try {
         m_received->addPeer(datagram.sender);
         m_received->addLine(m_features.logFormat.deferred(datagram, displayForm()));
