@@ -27,7 +27,7 @@ namespace {
 
 net::LookupResult lookupOf(std::vector<net::Ipv4Address> addresses)
 {
-    return {std::move(addresses), 0, {}};
+    return {std::move(addresses), 0, {}, {}};
 }
 
 std::unique_ptr<TestWindow> shownForm(net::HostLookup lookup)
@@ -257,7 +257,7 @@ void TestForm::localAddressIsFirstOfLookupAndAskedOnce()
     auto form = shownForm([&](const std::string &name) {
         ++lookups;
         if (name != net::localHostName())
-            return net::LookupResult{{}, -2, "wrong name"};
+            return net::LookupResult{{}, -2, "wrong name", {}};
         return lookupOf({{{10, 1, 2, 3}}, {{127, 0, 0, 1}}, {{10, 9, 9, 9}}});
     });
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -275,7 +275,7 @@ void TestForm::failedLocalAddressShowsErrorBoxAndWindowOpens()
 {
     auto boxes = std::make_unique<BoxWatcher>();
     auto form = shownForm([](const std::string &) {
-        return net::LookupResult{{}, -2, "Name or service not known"};
+        return net::LookupResult{{}, -2, "Name or service not known", {}};
     });
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QTRY_COMPARE(boxes->seen.size(), 1);

@@ -72,7 +72,7 @@ private slots:
                                     .arg(form.frameGeometry().height())
                                     .arg(available.width())
                                     .arg(available.height())));
-        QCOMPARE(form.size(), designed.boundedTo(available.size()));
+        QTRY_COMPARE(form.size(), designed.boundedTo(available.size()));
         if (available.contains(QRect(QPoint(194, 113), designed)))
             QCOMPARE(form.pos(), QPoint(194, 113));
 
