@@ -109,8 +109,12 @@ install_missing() {
 # The compiler cache lives outside the clone (ccache's own folder,
 # ~/.cache/ccache), and paths below the clone are hashed relative to it, so a
 # fresh clone anywhere reuses what an earlier build compiled. Without ccache
-# the build is only slower.
+# the build is only slower. The precompiled headers (cmake/
+# precompiledheaders.cmake) are cached only if ccache trusts the macros they
+# were made with (no source uses __DATE__ or __TIME__); the inode cache hashes
+# each of them, some 200 MB, once a build instead of once a source.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_INODECACHE=1
 have_ccache() {
     command -v ccache >/dev/null 2>&1
 }
