@@ -40,16 +40,11 @@ function(tamsel_precompile_host name kind)
     target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
-# tamsel_reuse_precompiled(TARGET HOSTS LIBS...): TARGET, linked to LIBS,
-# reuses the host HOSTS_widgets if it links the window's library, else
-# HOSTS_core. AUTOMOC's file of a program whose headers declare no object is
-# empty: it skips the precompiled headers, which would be all its work.
-function(tamsel_reuse_precompiled target hosts)
-    if("tamsel_ui" IN_LIST ARGN OR "tamsel_app" IN_LIST ARGN)
-        target_precompile_headers(${target} REUSE_FROM ${hosts}_widgets)
-    else()
-        target_precompile_headers(${target} REUSE_FROM ${hosts}_core)
-    endif()
+# tamsel_reuse_precompiled(TARGET HOST): TARGET reuses HOST's precompiled
+# headers. AUTOMOC's file of a program whose headers declare no object is
+# empty: it skips them, as loading them would be all its work.
+function(tamsel_reuse_precompiled target host)
+    target_precompile_headers(${target} REUSE_FROM ${host})
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
                                 PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
